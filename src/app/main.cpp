@@ -1,6 +1,21 @@
 #include <QApplication>
 
+#include "app/MainWindow.h"
+#include "app/ProgramFolders.h"
+#include "app/SingleInstance.h"
+
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QApplication::setApplicationName(QStringLiteral("kestran-k510"));
+  QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+
+  kestran::SingleInstance instance;
+  if (!instance.Acquire()) return 0;  // the running copy restores its window
+
+  kestran::CZOL_ZUroroDlg window(kestran::ResolveProgramPaths(app.applicationDirPath()));
+  instance.OnRestoreRequested([&window] { window.ShowAndRestore(); });
+  QObject::connect(&window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
+  if (!window.Initialise()) return 0;
+  window.show();
+  return app.exec();
 }

@@ -14,7 +14,9 @@ std::string Key(const char* prefix, int i, const char* suffix = "") {
 }
 }  // namespace
 
-std::string ProfileSection(int number) { return "Config" + std::to_string(number); }
+std::string ProfileSection(int number) {
+  return "Config" + std::to_string(number);
+}
 
 void LoadProfile(const std::string& file, int number, bool fromReset, LanguageMode language,
                  ProfileSettings& s) {

@@ -10,8 +10,8 @@ namespace kestran {
 namespace FunctionCode {
 constexpr int None = 0;
 constexpr int PrimaryClick = 1;
-constexpr int DpiCycle = 6;       // the mouse's own DPI function
-constexpr int DpiUp = 15;         // mouse DPI functions that report the new stage
+constexpr int DpiCycle = 6;  // the mouse's own DPI function
+constexpr int DpiUp = 15;    // mouse DPI functions that report the new stage
 constexpr int DpiDown = 16;
 constexpr int FirstMultimedia = 21;
 constexpr int LastMultimedia = 30;
@@ -42,6 +42,8 @@ constexpr std::array<uint8_t, kDpiSteps> DpiCodeTable = {1, 2, 3, 4, 5, 6, 7, 9,
 
 // A DPI_SET read from a hand-edited file may lie outside 0..11; such a value is taken as the
 // highest step, so tables are never indexed outside their bounds.
-constexpr int ClampDpiSet(int dpiSet) { return dpiSet < 0 ? 0 : (dpiSet > 11 ? 11 : dpiSet); }
+constexpr int ClampDpiSet(int dpiSet) {
+  return dpiSet < 0 ? 0 : (dpiSet > 11 ? 11 : dpiSet);
+}
 
 }  // namespace kestran

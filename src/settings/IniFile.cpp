@@ -30,8 +30,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -96,7 +95,11 @@ std::string CutToCapacity(std::string_view text, int capacity) {
   while (i < text.size()) {
     if (chars == static_cast<size_t>(capacity - 1)) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+    size_t len = c < 0x80           ? 1
+                 : (c >> 5) == 0x6  ? 2
+                 : (c >> 4) == 0xE  ? 3
+                 : (c >> 3) == 0x1E ? 4
+                                    : 1;
     i = std::min(text.size(), i + len);
     ++chars;
   }
@@ -136,8 +139,7 @@ IniSnapshot IniSnapshot::FromText(std::string_view text) {
   return snap;
 }
 
-std::string IniSnapshot::Read(std::string_view section, std::string_view key,
-                              int capacity) const {
+std::string IniSnapshot::Read(std::string_view section, std::string_view key, int capacity) const {
   auto s = sections_.find(Lower(section));
   if (s == sections_.end()) return {};
   auto k = s->second.find(Lower(key));

@@ -19,8 +19,10 @@ ListFields SplitListValue(std::string_view v, ShellServices& shell) {
       q = found == std::string_view::npos ? -1 : static_cast<long>(found);
     }
     long count = q - p - 1;
-    if (count > 0) out[i] = std::string(v.substr(static_cast<size_t>(p + 1), static_cast<size_t>(count)));
-    if (i == 5) out[6] = q == -1 ? std::string(v) : std::string(v.substr(static_cast<size_t>(q + 1)));
+    if (count > 0)
+      out[i] = std::string(v.substr(static_cast<size_t>(p + 1), static_cast<size_t>(count)));
+    if (i == 5)
+      out[6] = q == -1 ? std::string(v) : std::string(v.substr(static_cast<size_t>(q + 1)));
     p = q;
   }
   return out;

@@ -3,8 +3,12 @@
 namespace kestran {
 
 namespace {
-bool ValidSlot(int slot) { return slot >= 0 && slot < kButtonSlots; }
-bool ValidStage(int stage) { return stage >= 0 && stage < kDpiStages; }
+bool ValidSlot(int slot) {
+  return slot >= 0 && slot < kButtonSlots;
+}
+bool ValidStage(int stage) {
+  return stage >= 0 && stage < kDpiStages;
+}
 }  // namespace
 
 uint32_t StageColourOf(int32_t r, int32_t g, int32_t b) {
@@ -18,7 +22,9 @@ void RecomputeStageColour(ProfileSettings& s, int stage) {
   s.StageColour[stage] = StageColourOf(s.DPI_R[stage], s.DPI_G[stage], s.DPI_B[stage]);
 }
 
-int32_t DpiCellIndexOf(int stage, int dpiSet) { return 66 + 12 * stage + dpiSet; }
+int32_t DpiCellIndexOf(int stage, int dpiSet) {
+  return 66 + 12 * stage + dpiSet;
+}
 
 void SetCycleFlagsFromByte(ProfileSettings& s, uint8_t bits) {
   for (int k = 0; k < kCycleColours; ++k) s.CycleColourFlags[k] = (bits >> k) & 1;
@@ -100,13 +106,27 @@ void ToggleCycleColour(ProfileSettings& s, int colour) {
   if (set >= 2) s.CycleColourFlags[colour] = 0;
 }
 
-void SetLedType(ProfileSettings& s, int type) { s.LED_TYPE = static_cast<uint8_t>(type); }
-void SetLedSpeed(ProfileSettings& s, int speed) { s.LED_CYC_TIME = static_cast<uint8_t>(speed); }
-void SetWheelStatus(ProfileSettings& s, int value) { s.WHEEL_STATUS = value; }
-void SetPointerSpeed(ProfileSettings& s, int speed) { s.DPI_SPEED = static_cast<uint8_t>(speed); }
-void SetWheelSpeed(ProfileSettings& s, int speed) { s.WHEEL_SPEED = static_cast<uint8_t>(speed); }
-void SetReportRate(ProfileSettings& s, int rate) { s.USB_SPEED = static_cast<uint8_t>(rate); }
-void ToggleMacroMode(ProfileSettings& s) { s.MACRO_MODE2 = s.MACRO_MODE2 == 0 ? 1 : 0; }
+void SetLedType(ProfileSettings& s, int type) {
+  s.LED_TYPE = static_cast<uint8_t>(type);
+}
+void SetLedSpeed(ProfileSettings& s, int speed) {
+  s.LED_CYC_TIME = static_cast<uint8_t>(speed);
+}
+void SetWheelStatus(ProfileSettings& s, int value) {
+  s.WHEEL_STATUS = value;
+}
+void SetPointerSpeed(ProfileSettings& s, int speed) {
+  s.DPI_SPEED = static_cast<uint8_t>(speed);
+}
+void SetWheelSpeed(ProfileSettings& s, int speed) {
+  s.WHEEL_SPEED = static_cast<uint8_t>(speed);
+}
+void SetReportRate(ProfileSettings& s, int rate) {
+  s.USB_SPEED = static_cast<uint8_t>(rate);
+}
+void ToggleMacroMode(ProfileSettings& s) {
+  s.MACRO_MODE2 = s.MACRO_MODE2 == 0 ? 1 : 0;
+}
 
 void SetFireTimeFromSlider(ProfileSettings& s, int x, int left, int width) {
   if (width <= 0) return;  // a degenerate bar from a broken layout takes no clicks
@@ -123,7 +143,7 @@ void NudgeFireTime(ProfileSettings& s, int step) {
 void ApplyFactoryDefaults(ProfileSettings& s) {
   constexpr int kDefaultCodes[kButtonSlots] = {1, 2, 3, 5, 4, 6};
   constexpr uint8_t kDefaultDpiSet[kDpiStages] = {2, 4, 5, 7, 9, 11};
-  constexpr int32_t kDefaultRgb[kDpiStages][3] = {{0, 0, 15}, {15, 15, 0}, {0, 15, 0},
+  constexpr int32_t kDefaultRgb[kDpiStages][3] = {{0, 0, 15},  {15, 15, 0}, {0, 15, 0},
                                                   {15, 0, 15}, {0, 15, 15}, {0, 0, 0}};
   for (int i = 0; i < kButtonSlots; ++i) s.K[i] = kDefaultCodes[i];
   s.WHEEL_STATUS = 0;
@@ -146,13 +166,17 @@ void ApplyFactoryDefaults(ProfileSettings& s) {
   s.FIRE_TIME = 50;
 }
 
-void SetDeviceLevel(ProfileSettings& s, int level) { s.DPI_LEVEL = level; }
+void SetDeviceLevel(ProfileSettings& s, int level) {
+  s.DPI_LEVEL = level;
+}
 
 int PointerSpeedFor(int dpiSpeed) {
   constexpr int kSpeeds[] = {1, 2, 4, 6, 8, 10, 12, 14, 16};
   return dpiSpeed >= 0 && dpiSpeed <= 8 ? kSpeeds[dpiSpeed] : 18;
 }
 
-int WheelLinesFor(int wheelSpeed) { return (wheelSpeed + 1) % 256; }
+int WheelLinesFor(int wheelSpeed) {
+  return (wheelSpeed + 1) % 256;
+}
 
 }  // namespace kestran

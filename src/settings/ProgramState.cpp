@@ -18,8 +18,7 @@ std::string Paths::UserMacroFile(LanguageMode mode) const {
 }
 
 std::string Paths::DefaultMacroFile(LanguageMode mode) const {
-  return SkinsFolder +
-         (IsEnglish(mode) ? "/INI_EN/defMacro.dat" : "/INI_CN/defMacro.dat");
+  return SkinsFolder + (IsEnglish(mode) ? "/INI_EN/defMacro.dat" : "/INI_CN/defMacro.dat");
 }
 
 const char* WindowTitle(LanguageMode mode) {
@@ -27,8 +26,7 @@ const char* WindowTitle(LanguageMode mode) {
 }
 
 std::string PlugInMessage(LanguageMode mode) {
-  if (IsEnglish(mode))
-    return std::string("Please plug-in【") + kDeviceDisplayName + "】USB Mouse";
+  if (IsEnglish(mode)) return std::string("Please plug-in【") + kDeviceDisplayName + "】USB Mouse";
   return std::string("请插入【") + kDeviceDisplayName + "】USB鼠标";
 }
 

@@ -10,7 +10,9 @@ namespace kestran {
 // In memory the low 8 bits of Init/VER_SEL: 0 Chinese, any other value English. Only the
 // factory reset of profile 5 tells 1 from other non-zero values, so always ask IsEnglish().
 enum class LanguageMode : int32_t { Chinese = 0, English = 1 };
-constexpr bool IsEnglish(LanguageMode mode) { return mode != LanguageMode::Chinese; }
+constexpr bool IsEnglish(LanguageMode mode) {
+  return mode != LanguageMode::Chinese;
+}
 
 // The program's files. ProgramFolder holds config.ini and the user macro files; SkinsFolder
 // the images, the layout files and the default macro files.

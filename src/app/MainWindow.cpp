@@ -1,0 +1,134 @@
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QThread>
+
+#include "settings/ConfigFile.h"
+
+namespace kestran {
+
+namespace {
+void ShowMessageBox(QWidget* parent, const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                  parent);
+  box.exec();
+}
+}  // namespace
+
+CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      paths_(std::move(paths)),
+      presenter_(ShowMessageBox) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole window: no erase
+}
+
+CZOL_ZUroroDlg::~CZOL_ZUroroDlg() = default;
+
+bool CZOL_ZUroroDlg::Initialise() {
+  // 1. Default initialisation: done by the constructor.
+  ClearDeviceEventState();  // 2
+  StartDeviceThreads();     // 3
+  // 4. About entry of the system menu: a frameless window has none here.
+  setWindowIcon(QApplication::windowIcon());                              // 5
+  const StartupValues start = StartupRead(paths_.ConfigPath, settings_);  // 6, 7, 8
+  CurrentProfile_ = start.CurrentProfile;
+  language_ = start.Language;
+  setWindowTitle(QString::fromUtf8(WindowTitle(language_)));  // 9
+  LoadLayouts();                                              // 10
+  if (ended_) return false;
+  CreateMacroControls();  // 11
+  LoadWarningLayout();    // 12
+  if (ended_) return false;
+  BuildWindowShape();  // 13
+  paths_.MacroFilePath = paths_.UserMacroFile(language_);
+  LoadMacroFiles();             // 14
+  ResetEditorState();           // 15
+  BuildMenus();                 // 16
+  deviceFound_ = FindDevice();  // 17
+  if (!deviceFound_) {          // 18
+    ShowMessage(PlugInMessage(language_));
+    ExitDriver();
+    return false;
+  }
+  QThread::msleep(5);  // 19
+  UploadSettings();
+  AddTrayIcon();  // 20
+  return !ended_;
+}
+
+void CZOL_ZUroroDlg::ShowMessage(const std::string& text) {
+  presenter_(isVisible() ? this : nullptr, QString::fromStdString(text));
+}
+
+void CZOL_ZUroroDlg::ExitDriver() {
+  if (ended_) return;
+  ended_ = true;
+  RemoveTrayIcon();           // 1
+  SendDriverExit();           // 2
+  ResetSystemPointerSpeed();  // 3
+  hide();                     // 4. The window goes; the event loop ends with it.
+  emit Ended();
+}
+
+void CZOL_ZUroroDlg::HideToTray() {
+  showMinimized();
+  hide();
+  AddTrayIcon();
+}
+
+void CZOL_ZUroroDlg::ShowAndRestore() {
+  if (ended_) return;
+  show();
+  showNormal();
+  raise();
+  activateWindow();
+}
+
+void CZOL_ZUroroDlg::closeEvent(QCloseEvent* event) {
+  // Closing only hides: the program keeps serving the mouse's buttons.
+  event->ignore();
+  if (!ended_) HideToTray();
+}
+
+// ---- Paint and input forwarding -------------------------------------------------------------
+
+void CZOL_ZUroroDlg::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::black);
+}
+
+void CZOL_ZUroroDlg::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+}
+void CZOL_ZUroroDlg::mousePressEvent(QMouseEvent* event) {
+  event->accept();
+}
+void CZOL_ZUroroDlg::mouseReleaseEvent(QMouseEvent* event) {
+  event->accept();
+}
+
+// ---- Components of the start-up steps ----------------------------------------------------------
+// Components of the later start-up steps. Each is filled by the subsystem that owns it.
+void CZOL_ZUroroDlg::ClearDeviceEventState() {}
+void CZOL_ZUroroDlg::StartDeviceThreads() {}
+void CZOL_ZUroroDlg::LoadLayouts() {}
+void CZOL_ZUroroDlg::CreateMacroControls() {}
+void CZOL_ZUroroDlg::LoadWarningLayout() {}
+void CZOL_ZUroroDlg::BuildWindowShape() {}
+void CZOL_ZUroroDlg::LoadMacroFiles() {}
+void CZOL_ZUroroDlg::ResetEditorState() {}
+void CZOL_ZUroroDlg::BuildMenus() {}
+bool CZOL_ZUroroDlg::FindDevice() {
+  return false;
+}
+void CZOL_ZUroroDlg::UploadSettings() {}
+void CZOL_ZUroroDlg::AddTrayIcon() {}
+void CZOL_ZUroroDlg::RemoveTrayIcon() {}
+void CZOL_ZUroroDlg::SendDriverExit() {}
+void CZOL_ZUroroDlg::ResetSystemPointerSpeed() {}
+
+}  // namespace kestran

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "settings/ProfileSettings.h"
+#include "settings/ProgramState.h"
+#include "settings/Shared.h"
+#include "settings/ShellServices.h"
+
+namespace kestran {
+
+// The main window: owns every record of the run and runs the ordered start-up. It ends the
+// program only through ExitDriver; closing it only hides it.
+class CZOL_ZUroroDlg : public QWidget, public ShellServices {
+  Q_OBJECT
+ public:
+  // How message boxes are shown; tests replace it to record the texts.
+  using MessagePresenter = std::function<void(QWidget* parent, const QString& text)>;
+
+  explicit CZOL_ZUroroDlg(Paths paths, QWidget* parent = nullptr);
+  ~CZOL_ZUroroDlg() override;
+
+  void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+
+  // Runs the start-up steps in order. False when the program has ended during start-up
+  // (no mouse, or a required skin file missing): the caller returns 0 without an event loop.
+  bool Initialise();
+
+  // ShellServices
+  void ShowMessage(const std::string& text) override;
+  void ExitDriver() override;
+
+  void HideToTray();
+  // Brings the window back (tray "Show Window", a second instance starting).
+  void ShowAndRestore();
+
+  bool HasEnded() const { return ended_; }
+  const Paths& paths() const { return paths_; }
+  ProfileSettings& settings() { return settings_; }
+  int CurrentProfile() const { return CurrentProfile_; }
+  LanguageMode Language() const { return language_; }
+
+ signals:
+  // Emitted once, when ExitDriver has run: the application leaves its event loop.
+  void Ended();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  // Paint and input are forwarded to the skin's painter and to the input dispatch.
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  // Start-up steps that belong to other components.
+  void ClearDeviceEventState();
+  void StartDeviceThreads();
+  void LoadLayouts();
+  void CreateMacroControls();
+  void LoadWarningLayout();
+  void BuildWindowShape();
+  void LoadMacroFiles();
+  void ResetEditorState();
+  void BuildMenus();
+  bool FindDevice();
+  void UploadSettings();
+  void AddTrayIcon();
+  void RemoveTrayIcon();
+  void SendDriverExit();
+  void ResetSystemPointerSpeed();
+
+  Paths paths_;
+  ProfileSettings settings_;
+  Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
+  LanguageMode language_ = LanguageMode::Chinese;
+  MessagePresenter presenter_;
+  bool deviceFound_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace kestran

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "settings/ProgramState.h"
+
+namespace kestran {
+
+// Where the program's files are.
+// Portable mode: skins/ lies beside the executable; that folder is the program folder.
+// Installed mode: read-only data in <prefix>/share/kestran-k510; the program folder is
+// $XDG_CONFIG_HOME/kestran-k510 (default ~/.config/kestran-k510), filled on first start with
+// the shipped config.ini and user macro files. Files already there are never overwritten.
+Paths ResolveProgramPaths(const QString& executableFolder);
+
+}  // namespace kestran
