@@ -1,0 +1,164 @@
+#include "settings/ConfigFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "settings/IniFile.h"
+#include "support/TempDir.h"
+
+namespace kestran {
+namespace {
+
+using test::TempDir;
+
+// A whole profile section with every key; values vary with the seed so sections differ.
+std::string Section(const std::string& name, int seed) {
+  std::ostringstream out;
+  out << "[" << name << "]\n";
+  for (int i = 0; i < 6; ++i) out << "K" << i << "=" << (i == 0 ? 1 : 20 + seed + i) << "\n";
+  out << "DPI_LEVEL=" << seed % 6 << "\nWHEEL_STATUS=1\nMACRO_MODE2=0\nCYC_7COL_EN=" << 64 + seed
+      << "\n";
+  for (int i = 0; i < 6; ++i)
+    out << "DPI_SET" << i << "=" << (seed + i) % 12 << "\nDPI_SET_EN" << i << "=1\nDPI" << i
+        << "_R=" << seed % 16 << "\nDPI" << i << "_G=" << i << "\nDPI" << i << "_B=15\n";
+  out << "LED_TYPE=" << seed % 4 << "\nLED_CYC_TIME=3\nDPI_SPEED=" << seed % 10
+      << "\nWHEEL_SPEED=5\nUSB_SPEED=1\nFIRE_TIME=" << 100 + seed << "\n";
+  return out.str();
+}
+
+std::string Keys(const std::string& text) {
+  std::string keys;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) keys += line.substr(0, eq) + " ";
+  }
+  return keys;
+}
+
+TEST(SaveProfile, WritesANewSectionInTheFixedKeyOrder) {
+  TempDir dir;
+  ProfileSettings s;
+  ApplyFactoryDefaults(s);
+  SaveProfile(dir.File("config.ini"), 3, s);
+  std::string expected = "K0 K1 K2 K3 K4 K5 DPI_LEVEL WHEEL_STATUS MACRO_MODE2 CYC_7COL_EN ";
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = std::to_string(i);
+    expected +=
+        "DPI_SET" + n + " DPI_SET_EN" + n + " DPI" + n + "_R DPI" + n + "_G DPI" + n + "_B ";
+  }
+  expected += "LED_TYPE LED_CYC_TIME DPI_SPEED WHEEL_SPEED USB_SPEED FIRE_TIME ";
+  const std::string text = dir.Read("config.ini");
+  EXPECT_EQ(text.substr(0, text.find('\n')), "[Config3]\r");
+  EXPECT_EQ(Keys(text), expected);
+}
+
+TEST(LoadProfile, RoundTripsEverySavedField) {
+  TempDir dir;
+  const std::string path = dir.Write("config.ini", Section("Config2", 7));
+  ProfileSettings a;
+  LoadProfile(path, 2, false, LanguageMode::Chinese, a);
+  SaveProfile(path, 4, a);
+  ProfileSettings b;
+  LoadProfile(path, 4, false, LanguageMode::Chinese, b);
+  IniSnapshot ini = IniSnapshot::Load(path);
+  for (const char* key : {"K3", "DPI_LEVEL", "CYC_7COL_EN", "DPI_SET4", "DPI3_R", "FIRE_TIME",
+                          "LED_TYPE", "DPI_SPEED"})
+    EXPECT_EQ(ini.Read("Config2", key, 10), ini.Read("Config4", key, 10)) << key;
+  EXPECT_EQ(b.DPI_SET[4], 11);
+  EXPECT_EQ(b.DpiCellIndex[4], 66 + 48 + 11);
+  EXPECT_EQ(CycleByteFromFlags(b), (64 + 7) & 0x7F);
+  EXPECT_EQ(b.StageColour[1], StageColourOf(7, 1, 15));
+}
+
+TEST(LoadProfile, TakesValuesAsReadWithinTheirWidths) {
+  TempDir dir;
+  const std::string path =
+      dir.Write("config.ini",
+                "[Config1]\nK0=12345\nDPI_SET_EN3=7\nLED_TYPE=258\nDPI_SET2=300\nFIRE_TIME=abc\n"
+                "DPI_SET0=  99999\n");
+  ProfileSettings s;
+  ApplyFactoryDefaults(s);
+  LoadProfile(path, 1, false, LanguageMode::Chinese, s);
+  EXPECT_EQ(s.K[0], 1234);
+  EXPECT_EQ(s.DPI_SET_EN[3], 1);
+  EXPECT_EQ(s.LED_TYPE, 2);
+  EXPECT_EQ(s.DPI_SET[2], 300 & 0xFF);
+  EXPECT_EQ(s.DPI_SET[0], 99999 & 0xFF);  // capacity 10 keeps all five digits
+  EXPECT_EQ(s.FIRE_TIME, 0);
+  EXPECT_EQ(s.K[1], 0);  // missing keys read as 0
+  SaveProfile(path, 1, s);
+  EXPECT_EQ(ReadProfileString(path, "Config1", "DPI_SET_EN3", 10), "1");
+}
+
+TEST(SaveDpiLevel, WritesOnlyThatKey) {
+  TempDir dir;
+  const std::string before = "[Config6]\nK0=1\nDPI_LEVEL=0\nFIRE_TIME=50\n";
+  const std::string path = dir.Write("config.ini", before);
+  ProfileSettings s;
+  s.DPI_LEVEL = 3;
+  SaveDpiLevel(path, 6, s);
+  EXPECT_EQ(dir.Read("config.ini"), "[Config6]\nK0=1\nDPI_LEVEL=3\nFIRE_TIME=50\n");
+}
+
+TEST(StartupRead, CurConfigAndLanguageEdgeCases) {
+  const struct {
+    const char* init;
+    int profile;
+    LanguageMode language;
+  } cases[] = {
+      {"[Init]\nCurConfig=12345\nVER_SEL=1\n", 1234, LanguageMode::English},
+      {"[Init]\nVER_SEL=0\n", 0, LanguageMode::Chinese},
+      {"[Init]\nCurConfig=3\n", 3, LanguageMode::Chinese},
+      {"[Init]\nCurConfig=2\nVER_SEL=256\n", 2, LanguageMode::Chinese},  // low 8 bits
+      {"", 0, LanguageMode::Chinese},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Write("config.ini", std::string(c.init) + Section("Config3", 2));
+    ProfileSettings s;
+    const StartupValues v = StartupRead(path, s);
+    EXPECT_EQ(v.CurrentProfile, c.profile) << c.init;
+    EXPECT_EQ(v.Language, c.language) << c.init;
+    EXPECT_EQ(s.FIRE_TIME, c.profile == 3 ? 102 : 0) << c.init;
+  }
+  ProfileSettings s;
+  EXPECT_EQ(StartupRead("/nonexistent/config.ini", s).CurrentProfile, 0);
+}
+
+class ResetAllProfilesTest : public ::testing::Test {
+ protected:
+  std::string Prepare(const char* verSel) {
+    std::string text = std::string("[Init]\nCurConfig=5\nVER_SEL=") + verSel + "\n";
+    for (int n = 2; n <= 5; ++n) text += Section("CfgReset" + std::to_string(n), n);
+    text += Section("CfgReset_EN5", 9);
+    return dir_.Write("config.ini", text);
+  }
+  TempDir dir_;
+};
+
+TEST_F(ResetAllProfilesTest, TakesEachProfileFromItsFactorySection) {
+  const struct {
+    const char* verSel;
+    int profile5Seed;
+  } cases[] = {{"1", 9}, {"0", 5}, {"2", 5}};  // 2 shows English but resets from CfgReset5
+  for (const auto& c : cases) {
+    const std::string path = Prepare(c.verSel);
+    ProfileSettings s;
+    s.MACRO_MODE2 = 1;
+    std::vector<std::string> hooks;
+    ResetAllProfiles(path, 5, ReadLanguage(path), s,
+                     {[&] { hooks.push_back("macros"); }, [&] { hooks.push_back("upload"); }});
+    EXPECT_EQ(hooks, (std::vector<std::string>{"macros", "upload"}));
+    EXPECT_EQ(ReadProfileInt(path, "Config5", "FIRE_TIME", 5), 100 + c.profile5Seed) << c.verSel;
+    EXPECT_EQ(ReadProfileInt(path, "Config3", "FIRE_TIME", 5), 103);
+    EXPECT_EQ(ReadProfileInt(path, "Config1", "CYC_7COL_EN", 5), 127);
+    EXPECT_EQ(ReadProfileInt(path, "Config1", "FIRE_TIME", 5), 50);
+    EXPECT_EQ(ReadProfileInt(path, "Config1", "MACRO_MODE2", 5), 1);  // kept from memory
+    EXPECT_EQ(s.FIRE_TIME, 100 + c.profile5Seed);  // the current profile is shown again
+  }
+}
+
+}  // namespace
+}  // namespace kestran
