@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kestran {
+
+// Translations of macro event codes. Only the low 8 bits of an argument are used.
+
+// Text of an event code in the event list ("A", "F1", "L-KEY", ... or "NON-AVAILABLE").
+std::string KeyName(int code);
+// Windows virtual-key code (as recorded and as stored in macro files) -> HID keyboard usage;
+// codes outside the 120 known keys come back unchanged (mouse codes 240..242 among them).
+uint8_t VkToUsage(int vk);
+// The exact inverse of VkToUsage's 120 keys; other usages come back unchanged.
+uint8_t UsageToVk(int usage);
+
+// The 120 virtual keys VkToUsage translates, in ascending order (for tests and tools).
+constexpr int kMappedKeyCount = 120;
+const uint8_t* MappedVirtualKeys();
+
+}  // namespace kestran
