@@ -11,8 +11,10 @@ constexpr int kAnswerMs = 1000;
 constexpr char kRestore[] = "restore\n";
 }  // namespace
 
-SingleInstance::SingleInstance(QString name) : name_(std::move(name)) {
-  QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+SingleInstance::SingleInstance(QString name, QString lockFolder) : name_(std::move(name)) {
+  QString folder = lockFolder.isEmpty()
+                       ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
+                       : lockFolder;
   if (folder.isEmpty()) folder = QDir::tempPath();
   lock_ = std::make_unique<QLockFile>(folder + "/" + name_ + ".lock");
   lock_->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
@@ -27,6 +29,7 @@ bool SingleInstance::Acquire() {
   }
   if (lock_->error() == QLockFile::LockFailedError) {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(name_);
     if (socket.waitForConnected(kAnswerMs)) {
       socket.write(kRestore);
@@ -45,10 +48,13 @@ void SingleInstance::Listen() {
   server_.listen(name_);
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
-      connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+      // The request may already be buffered, or arrive with the peer's disconnect.
+      auto handle = [this, socket] {
+        if (socket->bytesAvailable() == 0) return;
         if (socket->readAll().startsWith("restore") && restore_) restore_();
-        socket->disconnectFromServer();
-      });
+      };
+      connect(socket, &QLocalSocket::readyRead, this, handle);
+      connect(socket, &QLocalSocket::disconnected, this, handle);
       connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }
   });

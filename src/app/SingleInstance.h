@@ -15,7 +15,8 @@ namespace kestran {
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  explicit SingleInstance(QString name = QStringLiteral("CZOL_ZUroroApp"));
+  // lockFolder: where the lock file lives; empty for the user's runtime folder.
+  explicit SingleInstance(QString name = QStringLiteral("CZOL_ZUroroApp"), QString lockFolder = {});
   ~SingleInstance() override;
 
   // True when this process is the first instance. Otherwise the first one has been asked to
