@@ -1,0 +1,375 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <fstream>
+
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
+#include "settings/InputDispatch.h"
+
+namespace kestran {
+namespace {
+
+struct RecordingActions : DispatchActions {
+  std::vector<std::string> calls;
+  int warningResult = 1;
+  bool colourChosen = false;
+  int paintRegionInvalidations = 0;
+  void Invalidate(RepaintArea area) override {
+    if (area == RepaintArea::PaintRegion) ++paintRegionInvalidations;
+  }
+  void PaintNow() override { calls.push_back("PaintNow"); }
+  void StartDrag(int, int) override { calls.push_back("Drag"); }
+  void UploadSettings() override { calls.push_back("Upload"); }
+  void HideToTray() override { calls.push_back("HideToTray"); }
+  void Minimise() override { calls.push_back("Minimise"); }
+  void ResetAllProfiles() override { calls.push_back("Reset"); }
+  void SwitchLanguage(LanguageMode m) override {
+    calls.push_back(IsEnglish(m) ? "English" : "Chinese");
+  }
+  void ImportProfile() override { calls.push_back("ImportProfile"); }
+  void ExportProfile() override { calls.push_back("ExportProfile"); }
+  void ImportMacros() override { calls.push_back("ImportMacros"); }
+  void ExportMacros() override { calls.push_back("ExportMacros"); }
+  void AddMacro() override { calls.push_back("AddMacro"); }
+  void DeleteMacro() override { calls.push_back("DeleteMacro"); }
+  void ToggleRecording() override { calls.push_back("ToggleRecording"); }
+  void ApplyRepeatCount() override { calls.push_back("ApplyRepeatCount"); }
+  void ToggleRepeatMode() override { calls.push_back("ToggleRepeatMode"); }
+  bool ChooseColour(uint32_t& rgb) override {
+    calls.push_back("ChooseColour");
+    rgb = 0x00FF00;
+    return colourChosen;
+  }
+  void WindowOrigin(int& x, int& y) override { x = 1000, y = 2000; }
+  int ShowPrimaryClickWarning(int x, int y) override {
+    calls.push_back("Warning@" + std::to_string(x) + "," + std::to_string(y));
+    return warningResult;
+  }
+  void OpenFunctionMenu(int x, int y) override {
+    calls.push_back("Menu@" + std::to_string(x) + "," + std::to_string(y));
+  }
+  void CloseFunctionMenu() override { calls.push_back("CloseMenu"); }
+  void CreateMacroControls() override { calls.push_back("CreateControls"); }
+  void DestroyMacroControls() override { calls.push_back("DestroyControls"); }
+  void RefreshMacroList() override { calls.push_back("RefreshList"); }
+  void StartPreviewIfIdle() override { calls.push_back("Preview"); }
+
+  // Calls other than repaints.
+  std::vector<std::string> Actions() const {
+    std::vector<std::string> out;
+    for (const auto& c : calls)
+      if (c != "PaintNow") out.push_back(c);
+    return out;
+  }
+};
+
+// Each layout's regions lie on a grid of 20-pixel squares in its own band of the window:
+// main at y 0..199 (15 per row), advanced from y 300 (13 per row), colour from y 500 (11 per
+// row). Nothing lies at y 900.
+std::vector<SkinRegion> Grid(int count, int perRow, int top) {
+  std::vector<SkinRegion> regions(count);
+  for (int k = 0; k < count; ++k) regions[k] = {(k % perRow) * 20, top + (k / perRow) * 20, 20, 20};
+  return regions;
+}
+
+struct Point {
+  int x, y;
+};
+Point Centre(const SkinRegion& r) {
+  return {r.x + r.width / 2, r.y + r.height / 2};
+}
+const Point kNowhere{5, 900};
+
+class InputDispatchTest : public ::testing::Test {
+ protected:
+  InputDispatchTest()
+      : config(dir.path().toStdString() + "/config.ini"),
+        dispatch({settings, currentProfile, language, config, mainRegions, advancedRegions,
+                  colourRegions},
+                 actions) {
+    ApplyFactoryDefaults(settings);
+  }
+
+  Point Main(int k) const { return Centre(mainRegions[k]); }
+  Point Advanced(int k) const { return Centre(advancedRegions[k]); }
+  Point Colour(int k) const { return Centre(colourRegions[k]); }
+  void Click(Point down, Point up) {
+    dispatch.MouseMove(down.x, down.y);
+    dispatch.LeftDown(down.x, down.y);
+    dispatch.MouseMove(up.x, up.y);
+    dispatch.LeftUp(up.x, up.y);
+  }
+  void Click(Point p) { Click(p, p); }
+  void GoTo(uint8_t page) {
+    dispatch.state().CurrentPage = page;
+    actions.calls.clear();
+  }
+  int Count(const std::string& call) const {
+    return static_cast<int>(std::count(actions.calls.begin(), actions.calls.end(), call));
+  }
+
+  QTemporaryDir dir;
+  std::string config;
+  ProfileSettings settings;
+  Shared<int32_t> currentProfile = 1;
+  LanguageMode language = LanguageMode::English;
+  std::vector<SkinRegion> mainRegions = Grid(150, 15, 0);
+  std::vector<SkinRegion> advancedRegions = Grid(52, 13, 300);
+  std::vector<SkinRegion> colourRegions = Grid(33, 11, 500);
+  RecordingActions actions;
+  InputDispatch dispatch;
+};
+
+TEST(HitTest, FirstRegionWinsAndEdgesFollowTheRectangleRule) {
+  const std::vector<SkinRegion> regions = {{10, 10, 5, 5}, {10, 10, 20, 20}, {0, 0, 0, 0}};
+  EXPECT_EQ(HitTest(regions, 2, 10, 10), 0);
+  EXPECT_EQ(HitTest(regions, 2, 14, 14), 0);
+  EXPECT_EQ(HitTest(regions, 2, 15, 14), 1);  // right edge of region 0 lies outside it
+  EXPECT_EQ(HitTest(regions, 2, 30, 10), kNoRegion);
+  EXPECT_EQ(HitTest(regions, 0, 20, 20), kNoRegion);  // region 1 beyond `last`
+  EXPECT_EQ(HitTest(regions, 200, 0, 0), kNoRegion);  // empty region never hit, no overrun
+}
+
+TEST_F(InputDispatchTest, ReleaseActsWhereverThePressBegan) {
+  struct Case {
+    uint8_t page;
+    Point down, up;
+    int uploads;
+  };
+  const Case cases[] = {
+      {Page::Main, Main(3), kNowhere, 0},         {Page::Main, Main(100), Main(3), 1},
+      {Page::Advanced, Main(3), Main(3), 1},      {Page::Colour, Main(3), Main(3), 1},
+      {Page::Advanced, Main(3), Advanced(40), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.down.x) + "," +
+                 std::to_string(c.down.y));
+    GoTo(c.page);
+    Click(c.down, c.up);
+    EXPECT_EQ(Count("Upload"), c.uploads);
+    EXPECT_FALSE(dispatch.state().PressActive);
+  }
+}
+
+TEST_F(InputDispatchTest, PressOnApplyInAdvancedPageDoesNothingUntilRelease) {
+  GoTo(Page::Advanced);
+  dispatch.MouseMove(Main(3).x, Main(3).y);
+  dispatch.LeftDown(Main(3).x, Main(3).y);
+  EXPECT_TRUE(dispatch.state().PressActive);
+  EXPECT_TRUE(actions.Actions().empty());
+  dispatch.LeftUp(Main(3).x, Main(3).y);
+  EXPECT_EQ(actions.Actions(), std::vector<std::string>{"Upload"});
+}
+
+TEST_F(InputDispatchTest, MainPagePressTable) {
+  Click(Main(32));
+  EXPECT_EQ(settings.WHEEL_STATUS, 0);
+  Click(Main(33));
+  EXPECT_EQ(settings.WHEEL_STATUS, 1);
+  Click(Main(66 + 12 * 2 + 7));
+  EXPECT_EQ(settings.DPI_SET[2], 7);
+  EXPECT_EQ(settings.DpiCellIndex[2], 66 + 12 * 2 + 7);
+  Click(Main(47 + 4));
+  EXPECT_EQ(settings.DPI_SET_EN[4], 0);
+  Click(Main(60 + 4));  // a disabled stage cannot be selected
+  EXPECT_EQ(settings.DPI_LEVEL, 0);
+  Click(Main(60 + 3));
+  EXPECT_EQ(settings.DPI_LEVEL, 3);
+
+  actions.calls.clear();
+  const uint32_t factoryColour = settings.StageColour[1];
+  Click(Main(41 + 1));  // cancelled colour dialog
+  EXPECT_EQ(settings.StageColour[1], factoryColour);
+  actions.colourChosen = true;
+  Click(Main(41 + 1));
+  EXPECT_EQ(settings.StageColour[1], StageColourOf(15, 0, 15));
+  EXPECT_EQ(Count("ChooseColour"), 2);
+
+  actions.calls.clear();
+  Click(Main(14));
+  Click(Main(15));
+  Click(Main(54));  // no role
+  Click(kNowhere);
+  EXPECT_EQ(actions.Actions(),
+            (std::vector<std::string>{"CloseMenu", "ImportProfile", "CloseMenu", "ExportProfile",
+                                      "CloseMenu", "CloseMenu", "Drag"}));
+}
+
+TEST_F(InputDispatchTest, SlotPressOpensMenuBelowTheSlotAfterAnyWarning) {
+  // Factory slots: only slot 0 holds the primary click.
+  Click(Main(20));
+  const SkinRegion& slot1 = mainRegions[20];
+  const std::string anchor =
+      std::to_string(1000 + slot1.x) + "," + std::to_string(2000 + slot1.y + slot1.height);
+  EXPECT_EQ(actions.Actions(), (std::vector<std::string>{"CloseMenu", "Menu@" + anchor}));
+  EXPECT_EQ(dispatch.state().EditedSlot, 20);
+
+  actions.calls.clear();
+  Click(Main(19));  // the only primary click: warn first, then open
+  EXPECT_EQ(actions.Actions().size(), 3u);
+  EXPECT_EQ(actions.Actions()[1].rfind("Warning@", 0), 0u);
+  EXPECT_EQ(actions.Actions()[2].rfind("Menu@", 0), 0u);
+
+  actions.calls.clear();
+  actions.warningResult = 2;
+  Click(Main(19));
+  EXPECT_EQ(actions.Actions().size(), 2u);  // close, warning; no menu
+}
+
+TEST_F(InputDispatchTest, AdvancedPagePressTable) {
+  GoTo(Page::Advanced);
+  for (int r = 0; r <= 6; ++r) Click(Advanced(r));
+  EXPECT_EQ(actions.Actions(),
+            (std::vector<std::string>{"ImportMacros", "ExportMacros", "AddMacro", "DeleteMacro",
+                                      "ToggleRecording", "ApplyRepeatCount", "ToggleRepeatMode"}));
+  Click(Advanced(7));
+  EXPECT_EQ(settings.MACRO_MODE2, 1);
+  Click(Advanced(8 + 6));
+  EXPECT_EQ(settings.DPI_SPEED, 6);
+  Click(Advanced(18 + 9));
+  EXPECT_EQ(settings.WHEEL_SPEED, 9);
+  Click(Advanced(34 + 3));
+  EXPECT_EQ(settings.USB_SPEED, 3);
+
+  const SkinRegion& bar = advancedRegions[30];
+  Click({bar.x, bar.y + 1});
+  EXPECT_EQ(settings.FIRE_TIME, 0);
+  Click({bar.x + bar.width / 2, bar.y + 1});
+  EXPECT_EQ(settings.FIRE_TIME, 150);
+  Click(Advanced(31));
+  EXPECT_EQ(settings.FIRE_TIME, 151);
+  Click(Advanced(32));
+  Click(Advanced(32));
+  EXPECT_EQ(settings.FIRE_TIME, 149);
+
+  actions.calls.clear();
+  Click(Advanced(28));  // no role, no drag
+  Click(kNowhere);
+  EXPECT_EQ(actions.Actions(), std::vector<std::string>{"Drag"});
+}
+
+TEST_F(InputDispatchTest, ColourSpeedsFollowTheLedType) {
+  GoTo(Page::Colour);
+  settings.LED_TYPE = 2;
+  settings.LED_CYC_TIME = 3;
+  for (int r = 12; r <= 16; ++r) Click(Colour(r));
+  EXPECT_EQ(settings.LED_CYC_TIME, 3);
+  Click(Colour(11));
+  EXPECT_EQ(settings.LED_CYC_TIME, 5);
+
+  settings.LED_TYPE = 0;
+  Click(Colour(16));
+  EXPECT_EQ(settings.LED_CYC_TIME, 0);
+  Click(Colour(7 + 3));
+  EXPECT_EQ(settings.LED_TYPE, 3);
+  SetCycleFlagsFromByte(settings, 0x7F);
+  Click(Colour(5));
+  EXPECT_EQ(settings.CycleColourFlags[5], 0);
+}
+
+TEST_F(InputDispatchTest, ColourPagePressOverACommonRegionStartsNoDrag) {
+  GoTo(Page::Colour);
+  Click(Main(5));
+  EXPECT_EQ(Count("Drag"), 0);
+  Click(kNowhere);
+  EXPECT_EQ(Count("Drag"), 1);
+}
+
+TEST_F(InputDispatchTest, PageSwitches) {
+  Click(Main(9));  // own tab
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Main);
+  actions.calls.clear();
+  Click(Main(10));
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Advanced);
+  EXPECT_EQ(actions.Actions(),
+            (std::vector<std::string>{"CloseMenu", "CreateControls", "RefreshList"}));
+  EXPECT_GE(Count("PaintNow"), 2);
+
+  actions.calls.clear();
+  Click(Main(10));  // own tab
+  Click(Main(11));
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Colour);
+  EXPECT_EQ(actions.Actions(), (std::vector<std::string>{"DestroyControls", "Preview"}));
+
+  actions.calls.clear();
+  Click(Main(10));
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Advanced);
+  Click(Main(9));
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Main);
+  Click(Main(11));
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Colour);
+  Click(Main(9));
+  EXPECT_EQ(dispatch.state().CurrentPage, Page::Main);
+  EXPECT_EQ(actions.Actions(),
+            (std::vector<std::string>{"CreateControls", "RefreshList", "DestroyControls",
+                                      "CloseMenu", "Preview"}));
+}
+
+TEST_F(InputDispatchTest, HoverRepaintsOnlyOnChange) {
+  dispatch.MouseMove(Main(30).x, Main(30).y);
+  EXPECT_EQ(dispatch.state().MainHover, 30);
+  EXPECT_EQ(Count("PaintNow"), 1);
+  dispatch.MouseMove(Main(30).x + 1, Main(30).y);
+  EXPECT_EQ(Count("PaintNow"), 1);
+
+  GoTo(Page::Advanced);
+  dispatch.MouseMove(Main(30).x, Main(30).y);  // other pages test main regions 0..19 only
+  EXPECT_EQ(dispatch.state().MainHover, kNoRegion);
+  dispatch.MouseMove(Advanced(37).x, Advanced(37).y);
+  EXPECT_EQ(dispatch.state().AdvancedHover, 37);
+  dispatch.MouseMove(Advanced(38).x, Advanced(38).y);
+  EXPECT_EQ(dispatch.state().AdvancedHover, kNoRegion);
+  EXPECT_EQ(Count("PaintNow"), 3);
+  EXPECT_EQ(actions.paintRegionInvalidations, 3);
+}
+
+TEST_F(InputDispatchTest, ReleaseTable) {
+  const std::pair<int, const char*> cases[] = {
+      {12, "Minimise"}, {13, "HideToTray"}, {16, "Reset"}, {17, "Chinese"}, {18, "English"}};
+  for (auto [region, call] : cases) {
+    SCOPED_TRACE(region);
+    GoTo(Page::Advanced);
+    Click(Main(region));
+    EXPECT_EQ(actions.Actions(), std::vector<std::string>{call});
+    if (region == 12 || region == 13) {
+      EXPECT_EQ(dispatch.state().MainHover, kNoRegion);
+    }
+  }
+}
+
+TEST_F(InputDispatchTest, CancelAfterChoosingAProfileShowsTheAppliedSettings) {
+  ProfileSettings four, applied;
+  ApplyFactoryDefaults(four);
+  four.FIRE_TIME = 44;
+  ApplyFactoryDefaults(applied);
+  applied.FIRE_TIME = 66;
+  applied.DPI_LEVEL = 2;
+  SaveProfile(config, 4, four);
+  SaveProfile(config, kAppliedSnapshot, applied);
+
+  Click(Main(7));  // profile 4
+  EXPECT_EQ(currentProfile, 4);
+  EXPECT_EQ(settings.FIRE_TIME, 44);
+  settings.FIRE_TIME = 99;
+  settings.DPI_LEVEL = 3;
+  Click(Main(2));
+
+  EXPECT_EQ(currentProfile, 4);
+  EXPECT_EQ(settings.FIRE_TIME, 66);
+  EXPECT_EQ(settings.DPI_LEVEL, 3);  // the shown stage is kept in the snapshot first
+  EXPECT_EQ(ReadProfileInt(config, "Config6", "DPI_LEVEL", 5), 3);
+  EXPECT_EQ(Count("HideToTray"), 1);
+  EXPECT_EQ(Count("Upload"), 0);
+  EXPECT_EQ(dispatch.state().MainHover, kNoRegion);
+}
+
+TEST_F(InputDispatchTest, SaveWritesTheCurrentProfile) {
+  currentProfile = 3;
+  settings.FIRE_TIME = 123;
+  Click(Main(0));
+  EXPECT_EQ(ReadProfileInt(config, "Config3", "FIRE_TIME", 5), 123);
+}
+
+}  // namespace
+}  // namespace kestran
