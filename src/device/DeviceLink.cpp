@@ -1,0 +1,34 @@
+#include "device/DeviceLink.h"
+
+#include <algorithm>
+
+namespace kestran {
+
+void LinkHandle::Set(std::unique_ptr<HidHandle> handle) {
+  HidHandle* raw = handle.get();
+  if (handle) owned_.push_back(std::move(handle));
+  handle_.store(raw, std::memory_order_release);
+  state_.store(raw ? HandleState::Open : HandleState::Invalid, std::memory_order_release);
+}
+
+bool ReportUnit::Send() {
+  HidHandle* handle = link_.writeHandle.Get();
+  if (handle == nullptr) return false;
+  const std::size_t length = handle->Info().featureReportLength;
+  if (length == 0 || length > kMaxReportLength) return false;
+  return handle->SendFeatureReport(link_.reportBuffer.data(), length);
+}
+
+int ReadInputReport(DeviceLink& link) {
+  HidHandle* handle = link.readHandle.Get();
+  if (handle == nullptr) return -1;
+  std::array<uint8_t, kMaxReportLength> local{};
+  const std::size_t length = std::min<std::size_t>(handle->Info().inputReportLength, local.size());
+  if (length == 0) return -1;
+  const int n = handle->ReadInputReport(local.data(), length);
+  if (n <= 0) return -1;
+  for (int i = 0; i < n; ++i) link.inputBuffer[i] = local[i];
+  return n;
+}
+
+}  // namespace kestran

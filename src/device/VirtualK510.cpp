@@ -1,0 +1,329 @@
+#include "device/VirtualK510.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <sstream>
+
+#include "device/HidDescriptor.h"
+
+namespace kestran {
+
+namespace {
+
+constexpr const char* kOtherNode = "virtual/hidraw0";
+constexpr const char* kMouseNode = "virtual/hidraw1";
+constexpr uint16_t kOtherVendor = 0x1A2C;
+constexpr uint16_t kOtherProduct = 0x2124;
+constexpr uint16_t kK510Vendor = 0x18F8;
+constexpr uint16_t kK510Product = 0x1086;
+
+// Mouse (ID 1), keyboard (ID 2), vendor input (0xFF00/1, ID 6), vendor feature (0xFF01/1, ID 7).
+const std::vector<uint8_t> kMouseDescriptor = {
+    0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09,
+    0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x95, 0x05, 0x75, 0x01, 0x81, 0x02,
+    0x95, 0x01, 0x75, 0x03, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01,
+    0x80, 0x26, 0xFF, 0x7F, 0x75, 0x10, 0x95, 0x02, 0x81, 0x06, 0x09, 0x38, 0x15, 0x81,
+    0x25, 0x7F, 0x75, 0x08, 0x95, 0x01, 0x81, 0x06, 0xC0, 0xC0,  // mouse
+    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x85, 0x02, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7,
+    0x15, 0x00, 0x25, 0x01, 0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08,
+    0x81, 0x01, 0x95, 0x05, 0x75, 0x01, 0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02,
+    0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06, 0x75, 0x08, 0x15, 0x00, 0x26, 0xFF,
+    0x00, 0x05, 0x07, 0x19, 0x00, 0x2A, 0xFF, 0x00, 0x81, 0x00, 0xC0,  // keyboard
+    0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x06, 0x09, 0x01, 0x15, 0x00, 0x26,
+    0xFF, 0x00, 0x75, 0x08, 0x95, 0x07, 0x81, 0x02, 0xC0,  // vendor input
+    0x06, 0x01, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x85, 0x07, 0x09, 0x01, 0x15, 0x00, 0x26,
+    0xFF, 0x00, 0x75, 0x08, 0x95, 0x07, 0xB1, 0x02, 0xC0,  // vendor feature
+};
+
+// A boot keyboard without report IDs, from another vendor.
+const std::vector<uint8_t> kOtherDescriptor = {
+    0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
+    0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05, 0x75, 0x01,
+    0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06,
+    0x75, 0x08, 0x15, 0x00, 0x25, 0x65, 0x05, 0x07, 0x19, 0x00, 0x29, 0x65, 0x81, 0x00, 0xC0,
+};
+
+struct Device {
+  std::string node;
+  uint16_t vendorId;
+  uint16_t productId;
+  HidDescriptorInfo descriptor;
+};
+
+Device MakeDevice(const char* node, uint16_t vid, uint16_t pid, const std::vector<uint8_t>& d) {
+  auto parsed = ParseReportDescriptor(d.data(), d.size());
+  return Device{node, vid, pid, parsed ? std::move(*parsed) : HidDescriptorInfo{}};
+}
+
+std::optional<std::vector<uint8_t>> ParseHexLine(const std::string& line) {
+  std::istringstream in(line);
+  std::string token;
+  std::vector<uint8_t> bytes;
+  while (in >> token) {
+    if (token.size() > 2 || !std::all_of(token.begin(), token.end(), [](char c) {
+          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        }))
+      return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(std::stoul(token, nullptr, 16)));
+    if (bytes.size() > kMaxReportLength) return std::nullopt;
+  }
+  if (bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+}  // namespace
+
+struct VirtualK510::State {
+  std::mutex mutex;
+  std::condition_variable arrived;
+  bool unplugged = false;
+  bool closing = false;
+  struct Reader {
+    std::vector<uint8_t> inputIds;
+    std::size_t length = 0;
+    std::deque<std::vector<uint8_t>> queue;
+  };
+  std::vector<std::weak_ptr<Reader>> readers;
+  std::vector<Device> devices;
+
+  std::mutex logMutex;
+  std::FILE* log = nullptr;
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+
+  std::mutex handlerMutex;
+  RemovalHandler handler;
+  bool registered = false;
+
+  bool Log(const uint8_t* data, std::size_t length) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (log == nullptr) return false;
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    std::fprintf(log, "%lld", static_cast<long long>(us));
+    for (std::size_t i = 0; i < length; ++i) std::fprintf(log, " %02X", data[i]);
+    std::fputc('\n', log);
+    return std::fflush(log) == 0;
+  }
+};
+
+namespace {
+
+class VirtualHandle : public HidHandle {
+ public:
+  VirtualHandle(std::shared_ptr<VirtualK510::State> state, HidAccess access, HidCollectionInfo info,
+                std::vector<uint8_t> featureIds, bool isMouse,
+                std::shared_ptr<VirtualK510::State::Reader> reader)
+      : state_(std::move(state)),
+        access_(access),
+        info_(std::move(info)),
+        featureIds_(std::move(featureIds)),
+        isMouse_(isMouse),
+        reader_(std::move(reader)) {}
+
+  const HidCollectionInfo& Info() const override { return info_; }
+
+  int ReadInputReport(uint8_t* buffer, std::size_t capacity) override {
+    if (!reader_ || buffer == nullptr || capacity == 0) return -1;
+    std::unique_lock<std::mutex> lock(state_->mutex);
+    state_->arrived.wait(lock, [&] {
+      return !reader_->queue.empty() || state_->closing || (isMouse_ && state_->unplugged);
+    });
+    if (state_->closing || (isMouse_ && state_->unplugged)) return -1;
+    const std::vector<uint8_t> report = std::move(reader_->queue.front());
+    reader_->queue.pop_front();
+    const std::size_t copied = std::min(report.size(), capacity);
+    std::copy_n(report.begin(), copied, buffer);
+    return static_cast<int>(copied);
+  }
+
+  bool SendFeatureReport(const uint8_t* data, std::size_t length) override {
+    if (access_ != HidAccess::Write || data == nullptr || length == 0) return false;
+    if (length != info_.featureReportLength ||
+        !std::binary_search(featureIds_.begin(), featureIds_.end(), data[0]))
+      return false;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->closing || (isMouse_ && state_->unplugged)) return false;
+    }
+    // Only the mouse's reports are logged; the other device takes them silently.
+    return isMouse_ ? state_->Log(data, length) : true;
+  }
+
+ private:
+  std::shared_ptr<VirtualK510::State> state_;
+  HidAccess access_;
+  HidCollectionInfo info_;
+  std::vector<uint8_t> featureIds_;
+  bool isMouse_;
+  std::shared_ptr<VirtualK510::State::Reader> reader_;
+};
+
+}  // namespace
+
+const char* VirtualK510::MouseNode() {
+  return kMouseNode;
+}
+std::vector<uint8_t> VirtualK510::MouseReportDescriptor() {
+  return kMouseDescriptor;
+}
+std::vector<uint8_t> VirtualK510::OtherReportDescriptor() {
+  return kOtherDescriptor;
+}
+
+VirtualK510::VirtualK510(const std::string& dir) : state_(std::make_shared<State>()) {
+  state_->devices.push_back(MakeDevice(kOtherNode, kOtherVendor, kOtherProduct, kOtherDescriptor));
+  state_->devices.push_back(MakeDevice(kMouseNode, kK510Vendor, kK510Product, kMouseDescriptor));
+  state_->log = std::fopen((dir + "/reports.log").c_str(), "a");
+
+  fifoPath_ = dir + "/input";
+  struct stat st {};
+  if (::lstat(fifoPath_.c_str(), &st) == 0 && !S_ISFIFO(st.st_mode)) ::unlink(fifoPath_.c_str());
+  if (::mkfifo(fifoPath_.c_str(), 0600) != 0 && errno != EEXIST) return;
+  // Read-write, so the FIFO never reports end-of-file between writers.
+  fifoFd_ = ::open(fifoPath_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fifoFd_ < 0 || ::pipe2(stopPipe_, O_CLOEXEC) != 0) return;
+  fifoThread_ = std::thread([this] { ReadFifo(); });
+}
+
+VirtualK510::~VirtualK510() {
+  if (fifoThread_.joinable()) {
+    const char stop = 1;
+    [[maybe_unused]] const ssize_t n = ::write(stopPipe_[1], &stop, 1);
+    fifoThread_.join();
+  }
+  for (int fd : {fifoFd_, stopPipe_[0], stopPipe_[1]})
+    if (fd >= 0) ::close(fd);
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    state_->closing = true;
+  }
+  state_->arrived.notify_all();
+  std::lock_guard<std::mutex> lock(state_->logMutex);
+  if (state_->log) std::fclose(state_->log);
+  state_->log = nullptr;
+}
+
+void VirtualK510::ReadFifo() {
+  std::string pending;
+  char chunk[512];
+  for (;;) {
+    pollfd fds[2] = {{fifoFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents != 0) return;
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    const ssize_t n = ::read(fifoFd_, chunk, sizeof chunk);
+    if (n <= 0) continue;
+    pending.append(chunk, static_cast<std::size_t>(n));
+    std::size_t newline;
+    while ((newline = pending.find('\n')) != std::string::npos) {
+      Inject(pending.substr(0, newline));
+      pending.erase(0, newline + 1);
+    }
+    if (pending.size() > 65536) pending.clear();  // no line is that long
+  }
+}
+
+void VirtualK510::Inject(const std::string& rawLine) {
+  std::string line = rawLine;
+  while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) line.pop_back();
+  line.erase(0, std::min(line.find_first_not_of(" \t"), line.size()));
+  if (line == "unplug") {
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      if (state_->unplugged) return;
+      state_->unplugged = true;
+    }
+    state_->arrived.notify_all();
+    RemovalHandler handler;
+    {
+      std::lock_guard<std::mutex> lock(state_->handlerMutex);
+      if (state_->registered) handler = state_->handler;
+    }
+    if (handler) handler(kMouseNode);
+    return;
+  }
+  const auto bytes = ParseHexLine(line);
+  if (!bytes) return;
+  {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    if (state_->unplugged) return;
+    for (const auto& weak : state_->readers) {
+      const auto reader = weak.lock();
+      if (!reader ||
+          !std::binary_search(reader->inputIds.begin(), reader->inputIds.end(), (*bytes)[0]))
+        continue;
+      std::vector<uint8_t> report(reader->length, 0);
+      std::copy_n(bytes->begin(), std::min(bytes->size(), report.size()), report.begin());
+      reader->queue.push_back(std::move(report));
+    }
+  }
+  state_->arrived.notify_all();
+}
+
+std::vector<HidCollectionInfo> VirtualK510::Enumerate() {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  std::vector<HidCollectionInfo> result;
+  for (const Device& d : state_->devices) {
+    if (d.node == kMouseNode && state_->unplugged) continue;
+    for (std::size_t i = 0; i < d.descriptor.collections.size(); ++i) {
+      const HidTopCollection& c = d.descriptor.collections[i];
+      HidCollectionInfo info;
+      info.path = d.node + "#" + std::to_string(i);
+      info.vendorId = d.vendorId;
+      info.productId = d.productId;
+      info.usagePage = c.usagePage;
+      info.usage = c.usage;
+      info.inputReportLength = static_cast<uint16_t>(c.inputReportLength);
+      info.featureReportLength = static_cast<uint16_t>(c.featureReportLength);
+      result.push_back(std::move(info));
+    }
+  }
+  return result;
+}
+
+std::unique_ptr<HidHandle> VirtualK510::Open(const std::string& path, HidAccess access) {
+  for (const HidCollectionInfo& info : Enumerate()) {
+    if (info.path != path) continue;
+    const bool isMouse = path.rfind(std::string(kMouseNode) + "#", 0) == 0;
+    const Device& device = state_->devices[isMouse ? 1 : 0];
+    const std::size_t index = std::stoul(path.substr(path.rfind('#') + 1));
+    const HidTopCollection& c = device.descriptor.collections[index];
+    std::shared_ptr<State::Reader> reader;
+    if (access == HidAccess::Read && isMouse) {
+      reader = std::make_shared<State::Reader>();
+      reader->inputIds = c.inputReportIds;
+      reader->length = c.inputReportLength;
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      state_->readers.push_back(reader);
+    }
+    return std::make_unique<VirtualHandle>(state_, access, info, c.featureReportIds, isMouse,
+                                           std::move(reader));
+  }
+  return nullptr;
+}
+
+void VirtualK510::SetRemovalHandler(RemovalHandler handler) {
+  std::lock_guard<std::mutex> lock(state_->handlerMutex);
+  state_->handler = std::move(handler);
+}
+
+void VirtualK510::RegisterRemovalNotifications() {
+  std::lock_guard<std::mutex> lock(state_->handlerMutex);
+  state_->registered = true;
+}
+
+}  // namespace kestran

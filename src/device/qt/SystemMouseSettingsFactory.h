@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+
+#include "device/SystemMouseSettings.h"
+
+namespace kestran {
+
+// The system mouse settings of this desktop, chosen by XDG_CURRENT_DESKTOP (GNOME, KDE, or
+// none). The program's own wheel scrolling follows every wheel-lines write, so the returned
+// object's wheel-lines read always works. Create after the QApplication; user-interface thread.
+std::unique_ptr<SystemMouseSettings> CreateSystemMouseSettings();
+
+// Wraps a backend so that the application's wheel scroll lines follow the written value.
+std::unique_ptr<SystemMouseSettings> FollowedByApplication(
+    std::unique_ptr<SystemMouseSettings> backend);
+
+}  // namespace kestran
