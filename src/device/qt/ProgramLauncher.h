@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "device/DeviceThreads.h"
+
+namespace kestran {
+
+// Codes 39 and 40 on Linux: the first calculator and the first terminal found on PATH,
+// started detached with no arguments and no shell. Nothing happens when none is found.
+class SystemProgramLauncher : public ProgramLauncher {
+ public:
+  void StartCalculator() override;
+  void StartCommandShell() override;
+
+  // Candidates in the order they are tried; the terminal list starts with $TERMINAL when set.
+  static QStringList CalculatorCandidates();
+  static QStringList TerminalCandidates();
+  // The full path of the first candidate found on PATH, or empty text.
+  static QString FindFirstOnPath(const QStringList& candidates);
+};
+
+}  // namespace kestran

@@ -1,0 +1,363 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "device/DeviceThreads.h"
+#include "device/Discovery.h"
+#include "device/FeatureReport.h"
+#include "device/VirtualK510.h"
+#include "macro/MacroFile.h"
+#include "settings/ConfigFile.h"
+#include "settings/IniFile.h"
+#include "support/FakeShell.h"
+#include "support/TempDir.h"
+
+namespace kestran {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPatience = 10s;  // upper bound for waiting only; never asserted as a speed
+
+struct LogLine {
+  long long us = 0;
+  std::string bytes;  // "07 15 04 00 00 00 00 00"
+};
+
+struct CountingLauncher : ProgramLauncher {
+  std::atomic<int> calculators{0};
+  std::atomic<int> shells{0};
+  void StartCalculator() override { ++calculators; }
+  void StartCommandShell() override { ++shells; }
+};
+
+template <typename Pred>
+bool WaitFor(Pred pred) {
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+// Button slots as the tests bind them. Slot 3 is device button 5 (event 0xF5).
+constexpr int kMacroSlot = 3;
+constexpr int kSentinelSlot = 5;  // device button 6: Mute, marks "everything before
+constexpr const char* kSentinelReport = "07 17 00 E2 00 00 00 00";  // is done"
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    mouse_ = std::make_unique<VirtualK510>(dir_.path());
+    ASSERT_TRUE(FindDevice(link_, *mouse_));
+    settings_.K[kSentinelSlot] = 28;  // Mute
+    profile_ = 1;
+  }
+  void TearDown() override { StopThreads(); }
+
+  void StartThreads() {
+    events_.Clear();
+    threads_ = std::make_unique<DeviceThreads>(
+        DeviceThreadsContext{link_, settings_, store_, events_, dir_.File("config.ini"), profile_,
+                             [this] { ++repaints_; }, &launcher_});
+    threads_->Start();
+  }
+  void StopThreads() {
+    if (threads_) threads_->Stop([this] { mouse_->Inject("06 00 00"); });
+  }
+
+  void Input(uint8_t code, uint8_t byte2) {
+    char line[32];
+    std::snprintf(line, sizeof line, "06 %02X %02X", code, byte2);
+    mouse_->Inject(line);
+  }
+  void Press(int slot, uint8_t byte2 = 1) {
+    Input(uint8_t(0xF0 + DeviceButtonNumber[slot]), byte2);
+  }
+  void Release(int slot) { Input(uint8_t(0xF0 + DeviceButtonNumber[slot]), 0x80); }
+
+  std::vector<LogLine> Log() const {
+    std::vector<LogLine> lines;
+    std::istringstream in(dir_.Read("reports.log"));
+    std::string text;
+    while (std::getline(in, text)) {
+      const size_t space = text.find(' ');
+      if (space == std::string::npos) continue;
+      lines.push_back({std::stoll(text.substr(0, space)), text.substr(space + 1)});
+    }
+    return lines;
+  }
+  std::vector<std::string> Bytes() const {
+    std::vector<std::string> out;
+    for (const LogLine& l : Log()) out.push_back(l.bytes);
+    return out;
+  }
+  // The last handled press is finished (call once its effect has shown).
+  bool WaitIdle() {
+    return WaitFor([&] { return !events_.pending; });
+  }
+  bool WaitForLines(size_t n) {
+    return WaitFor([&] { return Log().size() >= n; });
+  }
+  // Presses the sentinel button until its report shows: every press handled before it has
+  // finished. Returns the reports before the sentinel's.
+  std::vector<std::string> ReportsBeforeSentinel() {
+    std::vector<std::string> bytes;
+    const bool seen = WaitFor([&] {
+      Press(kSentinelSlot);
+      std::this_thread::sleep_for(20ms);
+      bytes = Bytes();
+      for (size_t i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == kSentinelReport) {
+          bytes.resize(i);
+          return true;
+        }
+      return false;
+    });
+    EXPECT_TRUE(seen);
+    return bytes;
+  }
+  int Count(const std::vector<std::string>& bytes, const std::string& report) const {
+    int n = 0;
+    for (const auto& b : bytes) n += b == report;
+    return n;
+  }
+
+  MacroSlot& UserMacro(int index) { return store_.userSlots[size_t(index)]; }
+  static void AddEvent(MacroSlot& s, uint8_t code, uint8_t action, uint16_t delay) {
+    s.events[s.eventCount] = {code, action};
+    s.SetDelay(s.eventCount, delay);
+    ++s.eventCount;
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<VirtualK510> mouse_;
+  DeviceLink link_;
+  ProfileSettings settings_;
+  MacroStore store_;
+  DeviceEventState events_;
+  Shared<int32_t> profile_;
+  std::atomic<int> repaints_{0};
+  CountingLauncher launcher_;
+  std::unique_ptr<DeviceThreads> threads_;
+};
+
+// The whole road: binding in config.ini, macro in Macro_EN.dat, press reported as 0xF5.
+TEST_F(PlaybackTest, MacroFromFilesPlaysItsReportsInOrderWithItsDelays) {
+  {
+    MacroStore source;
+    source.macroNum = 3;
+    MacroSlot& m = source.userSlots[2];
+    AddEvent(m, 4, kActionPress, 30);   // A down
+    AddEvent(m, 4, kActionRelease, 3);  // A up: a 3 ms delay waits 10 ms
+    AddEvent(m, kMouseLeft, kActionPress, 25);
+    AddEvent(m, kMouseLeft, kActionRelease, 0);
+    SaveMacroFile(dir_.File("Macro_EN.dat"), source);
+  }
+  dir_.Write("config.ini", "[Config1]\r\nK3=43\r\nK5=28\r\n");
+  LoadProfile(dir_.File("config.ini"), 1, false, LanguageMode::English, settings_);
+  test::FakeShell shell;
+  LoadMacroFile(dir_.File("Macro_EN.dat"), store_, shell);
+  ASSERT_EQ(settings_.K[3], 43);
+  StartThreads();
+
+  Input(0xF5, 0x01);
+  ASSERT_TRUE(WaitForLines(6));
+  const std::vector<LogLine> log = Log();
+  const std::vector<std::string> expected = {"07 15 04 00 00 00 00 00", "07 15 00 00 00 00 00 00",
+                                             "07 16 00 FE 00 00 00 00", "07 16 00 FF 00 00 00 00",
+                                             // release of everything after the repetition
+                                             "07 16 00 FF 00 00 00 00", "07 15 00 00 00 00 00 00"};
+  ASSERT_EQ(log.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(log[i].bytes, expected[i]) << i;
+  const long long atLeastUs[] = {30000, 10000, 25000, 10000 + 10000, 10000};
+  for (size_t i = 0; i + 1 < log.size(); ++i)
+    EXPECT_GE(log[i + 1].us - log[i].us, atLeastUs[i]) << "step " << i;
+  EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(PlaybackTest, NothingPlaysForZeroRepetitionsOrAnUnboundCode) {
+  settings_.K[kMacroSlot] = 41;
+  UserMacro(0).repeatMode = 1;
+  UserMacro(0).SetRepeatCount(0);
+  AddEvent(UserMacro(0), 4, kActionPress, 10);
+  StartThreads();
+  Press(kMacroSlot);
+  Input(0xF7, 0x01);  // no slot has device button 7
+  Input(0xF0, 0x01);  // not a button event
+  EXPECT_EQ(ReportsBeforeSentinel(), std::vector<std::string>{});
+}
+
+TEST_F(PlaybackTest, SeventhKeyIsNotHeldAndItsReleaseClearsTheSixth) {
+  settings_.K[kMacroSlot] = 41;
+  for (uint8_t key = 4; key <= 10; ++key) AddEvent(UserMacro(0), key, kActionPress, 0);
+  AddEvent(UserMacro(0), 10, kActionRelease, 0);
+  StartThreads();
+  Press(kMacroSlot);
+  const std::vector<std::string> bytes = ReportsBeforeSentinel();
+  const std::vector<std::string> expected = {"07 15 04 00 00 00 00 00", "07 15 04 05 00 00 00 00",
+                                             "07 15 04 05 06 00 00 00", "07 15 04 05 06 07 00 00",
+                                             "07 15 04 05 06 07 08 00", "07 15 04 05 06 07 08 09",
+                                             "07 15 04 05 06 07 08 09", "07 15 04 05 06 07 08 00",
+                                             "07 16 04 FF 06 07 08 00", "07 15 00 00 00 00 00 00"};
+  EXPECT_EQ(bytes, expected);
+}
+
+TEST_F(PlaybackTest, HeldModeRepeatsUntilReleaseAndFinishesTheRepetition) {
+  settings_.MACRO_MODE2 = 1;
+  settings_.K[kMacroSlot] = 41;
+  UserMacro(0).repeatMode = 1;
+  UserMacro(0).SetRepeatCount(2);  // ignored while MACRO_MODE2 is set
+  AddEvent(UserMacro(0), 4, kActionPress, 60);
+  StartThreads();
+  const std::string keyDown = "07 15 04 00 00 00 00 00";
+  Press(kMacroSlot);
+  ASSERT_TRUE(WaitFor([&] { return Count(Bytes(), keyDown) >= 4; }));
+  Press(kMacroSlot);  // presses while playing are ignored in this mode
+  Release(kMacroSlot);
+  EXPECT_EQ(Count(ReportsBeforeSentinel(), keyDown), 4);
+}
+
+TEST_F(PlaybackTest, SecondPressStopsAfterTheCurrentRepetition) {
+  settings_.K[kMacroSlot] = 41;
+  UserMacro(0).repeatMode = 1;
+  UserMacro(0).SetRepeatCount(5);
+  AddEvent(UserMacro(0), 4, kActionPress, 80);
+  StartThreads();
+  const std::string keyDown = "07 15 04 00 00 00 00 00";
+  Press(kMacroSlot);
+  Release(kMacroSlot);  // a release does nothing in this mode
+  ASSERT_TRUE(WaitForLines(1));
+  Press(kMacroSlot);
+  const std::vector<std::string> bytes = ReportsBeforeSentinel();
+  EXPECT_EQ(Count(bytes, keyDown), 1);
+  EXPECT_EQ(bytes.back(), "07 15 00 00 00 00 00 00");  // the repetition ended with its release
+}
+
+TEST_F(PlaybackTest, RepeatCountPlaysThatManyTimesAndConstantMacrosOnce) {
+  settings_.K[kMacroSlot] = 41;
+  settings_.K[0] = 38;  // constant macro 7
+  UserMacro(0).repeatMode = 1;
+  UserMacro(0).SetRepeatCount(3);
+  AddEvent(UserMacro(0), 4, kActionPress, 0);
+  MacroSlot& c = store_.constSlots[7];
+  c.repeatMode = 1;
+  c.SetRepeatCount(9);
+  AddEvent(c, 5, kActionPress, 0);
+  StartThreads();
+  Press(kMacroSlot);
+  ASSERT_TRUE(WaitForLines(3 * 3) && WaitIdle());
+  Press(0);
+  const std::vector<std::string> bytes = ReportsBeforeSentinel();
+  EXPECT_EQ(Count(bytes, "07 15 04 00 00 00 00 00"), 3);
+  EXPECT_EQ(Count(bytes, "07 15 05 00 00 00 00 00"), 1);
+}
+
+TEST_F(PlaybackTest, ConsumerKeySendsOneReportAndProgramsStartOncePerPress) {
+  settings_.K[0] = 24;  // Volume Increment
+  settings_.K[1] = 39;
+  settings_.K[2] = 40;
+  StartThreads();
+  Press(0);
+  Release(0);
+  ASSERT_TRUE(WaitForLines(1) && WaitIdle());
+  Press(1);
+  Release(1);
+  ASSERT_TRUE(WaitFor([&] { return launcher_.calculators == 1; }) && WaitIdle());
+  Press(2);
+  Release(2);
+  EXPECT_EQ(ReportsBeforeSentinel(), std::vector<std::string>{"07 17 00 E9 00 00 00 00"});
+  EXPECT_EQ(launcher_.calculators, 1);
+  EXPECT_EQ(launcher_.shells, 1);
+}
+
+TEST_F(PlaybackTest, DpiButtonFollowsTheMouseStageAndSavesIt) {
+  dir_.Write("config.ini", "[Config2]\r\nDPI_LEVEL=0\r\nK0=1\r\n");
+  profile_ = 2;
+  settings_.K[1] = 15;
+  settings_.DpiFollowFlag[1] = 1;
+  StartThreads();
+  Press(1, 3);
+  ASSERT_TRUE(WaitFor(
+      [&] { return ReadProfileInt(dir_.File("config.ini"), "Config2", "DPI_LEVEL", 5) == 3; }));
+  EXPECT_EQ(settings_.DPI_LEVEL, 3);
+  EXPECT_GE(repaints_, 1);
+  EXPECT_EQ(ReadProfileInt(dir_.File("config.ini"), "Config2", "K0", 5), 1);
+  EXPECT_EQ(ReportsBeforeSentinel(), std::vector<std::string>{});  // the mouse does the rest
+}
+
+// The user-interface thread edits the playing macro; playback only ever sees whole events.
+TEST_F(PlaybackTest, EditingTheStoreWhilePlayingIsSafe) {
+  settings_.MACRO_MODE2 = 1;
+  settings_.K[kMacroSlot] = 41;
+  for (int i = 0; i < 6; ++i) {
+    AddEvent(UserMacro(0), 4, kActionPress, 0);
+    AddEvent(UserMacro(0), 4, kActionRelease, 0);
+  }
+  StartThreads();
+  Press(kMacroSlot);
+  ASSERT_TRUE(WaitForLines(1));
+  test::FakeShell shell;
+  for (int round = 0; round < 200; ++round) {
+    InsertEvent(store_, 0, 0, 4, kActionPress, shell);
+    InsertEvent(store_, 0, 1, 4, kActionRelease, shell);
+    SetEventDelay(store_, 0, 1, 0);
+    DeleteEvent(store_, 0, 0);
+    DeleteEvent(store_, 0, 0);
+    std::this_thread::sleep_for(1ms);
+  }
+  Release(kMacroSlot);
+  // Only key 4 ever goes down, so every report holds 4s and 0s (and the mouse state).
+  for (const std::string& b : ReportsBeforeSentinel()) {
+    std::istringstream tokens(b);
+    std::string id, command, t;
+    tokens >> id >> command;
+    EXPECT_TRUE(id == "07" && (command == "15" || command == "16")) << b;
+    while (tokens >> t) EXPECT_TRUE(t == "00" || t == "04" || t == "FF") << b;
+  }
+  EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST(DeviceThreads, ListenerPollsWithoutADeviceAndStopsCleanly) {
+  DeviceLink link;  // never opened: every read fails at once
+  ProfileSettings settings;
+  MacroStore store;
+  DeviceEventState events;
+  Shared<int32_t> profile = 1;
+  DeviceThreads threads(DeviceThreadsContext{
+      link, settings, store, events, "/nonexistent/config.ini", profile, {}, nullptr});
+  threads.Start();
+  std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(events.pending);
+  threads.Stop();
+  EXPECT_FALSE(threads.Running());
+}
+
+TEST(PlaybackState, HeldKeysAndMouseButtonRules) {
+  PlaybackState s;
+  ApplyMacroEvent(s, 4, kActionPress);
+  ApplyMacroEvent(s, 5, kActionPress);
+  ApplyMacroEvent(s, 6, kActionPress);
+  ApplyMacroEvent(s, 5, kActionRelease);
+  EXPECT_EQ(s.HeldKeys, (std::array<uint8_t, 6>{4, 6, 0, 0, 0, 0}));
+  ApplyMacroEvent(s, 4, 3);  // neither press nor release
+  EXPECT_EQ(s.HeldKeys, (std::array<uint8_t, 6>{4, 6, 0, 0, 0, 0}));
+  ApplyMacroEvent(s, kMouseRight, kActionPress);
+  ApplyMacroEvent(s, kMouseMiddle, kActionPress);
+  EXPECT_EQ(s.MouseButtonState, 0xF9);
+  ApplyMacroEvent(s, kMouseRight, kActionRelease);
+  ApplyMacroEvent(s, 243, kActionPress);  // no such button
+  EXPECT_EQ(s.MouseButtonState, 0xFB);
+  EXPECT_EQ(s.HeldKeys, (std::array<uint8_t, 6>{4, 6, 0, 0, 0, 0}));
+}
+
+}  // namespace
+}  // namespace kestran
