@@ -1,0 +1,89 @@
+#include "skin/MainPainter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "skin/WindowShape.h"
+
+namespace kestran {
+
+namespace {
+QRect ToRect(const SkinRegion& r) {
+  return QRect(r.x, r.y, r.width, r.height);
+}
+
+void CopyRegion(QPainter& p, const QImage& source, const QRect& rect) {
+  if (source.isNull()) return;
+  const QRect r = rect.intersected(source.rect());
+  if (r.isEmpty()) return;
+  p.drawImage(r.topLeft(), source, r);
+}
+}  // namespace
+
+void ExecutePaintPlan(QImage& compose, const QImage& over, const QImage& down, ImageCache& files,
+                      const std::vector<PaintOp>& ops, const QFont& font) {
+  QPainter p(&compose);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.setFont(font);
+  const QFontMetrics metrics(font);
+  for (const PaintOp& op : ops) {
+    const QRect rect = ToRect(op.rect);
+    switch (op.kind) {
+      case PaintOp::Kind::CopyOver:
+        CopyRegion(p, over, rect);
+        break;
+      case PaintOp::Kind::CopyDown:
+        CopyRegion(p, down, rect);
+        break;
+      case PaintOp::Kind::CopyFile:
+        CopyRegion(p, files.Get(QString::fromStdString(op.text)), rect);
+        break;
+      case PaintOp::Kind::Fill:
+        if (op.rect.width > 0 && op.rect.height > 0) p.fillRect(rect, QColor::fromRgb(op.colour));
+        break;
+      case PaintOp::Kind::Label: {
+        const QString text = QString::fromStdString(op.text);
+        int x = 0, y = 0;
+        LabelOrigin(op.rect, metrics.horizontalAdvance(text), metrics.height(), op.leftAligned, x,
+                    y);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setPen(QColor::fromRgb(op.colour));
+        p.drawText(x, y + metrics.ascent(), text);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        break;
+      }
+    }
+  }
+}
+
+void MainPainter::BuildWindowShape(const ControlBoxes& boxes) {
+  const QImage& mask = images_.Get(QStringLiteral("/main_mask.jpg"));
+  if (!mask.isNull()) {
+    size_ = mask.size();
+    shape_ = ShapeFromMask(mask);
+  } else {
+    size_ = images_.Get(QStringLiteral("/main_normal.jpg")).size();
+    shape_ = QRegion(QRect(QPoint(0, 0), size_));
+  }
+  paintRegion_ = PaintRegionOf(shape_, boxes);
+}
+
+const QImage& MainPainter::Compose(const PaintInputs& in, SkinLayouts& layouts) {
+  const PageImages names = PageImagesOf(in.ui.CurrentPage);
+  const QImage& normal = images_.Get(QString::fromLatin1(names.normal));
+  const QImage& over = images_.Get(QString::fromLatin1(names.over));
+  const QImage& down = images_.Get(QString::fromLatin1(names.down));
+  const QSize size = size_.isEmpty() ? normal.size() : size_;
+  if (compose_.size() != size) compose_ = QImage(size, QImage::Format_RGB32);
+  compose_.fill(Qt::black);
+  {
+    QPainter p(&compose_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!normal.isNull()) p.drawImage(0, 0, normal);
+  }
+  const std::vector<PaintOp> ops = PlanMainWindow(in, layouts);
+  ExecutePaintPlan(compose_, over, down, images_, ops, LabelFont(in.language));
+  return compose_;
+}
+
+}  // namespace kestran

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <thread>
+
+#include "skin/MainPainter.h"
+#include "skin/TestSkin.h"
+#include "skin/WindowShape.h"
+
+namespace kestran {
+namespace {
+
+using namespace kestran::testing;
+
+class MainPainterTest : public ::testing::Test {
+ protected:
+  MainPainterTest() : painter(skin.folder()) {
+    PlaceTestRegions(layouts);
+    ApplyFactoryDefaults(settings);
+    macros.userMacroName = [](int i) { return i == 0 ? std::string("MyMacro") : std::string(); };
+    painter.BuildWindowShape(layouts.Boxes);
+  }
+
+  const QImage& Paint() {
+    PaintInputs in{ui, settings, currentProfile, language, macros, {}};
+    return painter.Compose(in, layouts);
+  }
+  std::vector<PaintOp> Plan() {
+    PaintInputs in{ui, settings, currentProfile, language, macros, {}};
+    return PlanMainWindow(in, layouts);
+  }
+  QColor At(const SkinRegion& r, int dx = 1, int dy = 1) {
+    return Paint().pixelColor(r.x + dx, r.y + dy);
+  }
+  const SkinRegion& Main(int k) const { return layouts.MainLayout.regions[k]; }
+
+  TestSkin skin;
+  SkinLayouts layouts;
+  UiState ui;
+  ProfileSettings settings;
+  int currentProfile = 2;
+  LanguageMode language = LanguageMode::English;
+  MacroDisplay macros;
+  MainPainter painter;
+};
+
+TEST_F(MainPainterTest, CommonRegionsShowCurrentItemsAndHover) {
+  struct Case {
+    uint8_t page;
+    int hover;
+    bool pressed;
+    int region;
+    QColor expected;
+  };
+  const Case cases[] = {
+      {Page::Main, kNoRegion, false, 5, kDown},  // current profile 2
+      {Page::Main, kNoRegion, false, 4, kNormal},
+      {Page::Main, kNoRegion, true, 4, kNormal},  // a press alone lights nothing else
+      {Page::Main, kNoRegion, true, 9, kDown},    // own tab
+      {Page::Main, kNoRegion, false, 10, kNormal},
+      {Page::Advanced, kNoRegion, false, 10, kDown},
+      {Page::Colour, kNoRegion, false, 11, kDown},
+      {Page::Main, 6, false, 6, kOver},
+      {Page::Main, 6, true, 6, kDown},
+      {Page::Main, 5, false, 5, kDown},           // current profile wins over hover
+      {Page::Main, kNoRegion, false, 18, kDown},  // English
+      {Page::Main, kNoRegion, false, 17, kNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.hover) + "/" +
+                 std::to_string(c.region));
+    ui.CurrentPage = c.page;
+    ui.MainHover = c.hover;
+    ui.PressActive = c.pressed;
+    EXPECT_EQ(At(Main(c.region), 7, 1), c.expected);  // x 7: clear of any label text
+  }
+}
+
+TEST_F(MainPainterTest, DpiBarsFillFromTheFirstCellToTheSelectedOne) {
+  settings.DpiCellIndex[0] = 66 + 3;
+  settings.DpiCellIndex[1] = 66 + 12 - 1;  // below stage 1's first cell
+  const QColor stage0 = QColor::fromRgb(settings.StageColour[0]);
+  const QImage& image = Paint();
+  for (int s = 0; s <= 3; ++s) {
+    const SkinRegion& cell = Main(66 + s);
+    EXPECT_EQ(image.pixelColor(cell.x + 1, cell.y + 1), stage0) << s;
+    EXPECT_EQ(image.pixelColor(cell.x + cell.width - 2, cell.y + cell.height - 1), stage0) << s;
+    EXPECT_EQ(image.pixelColor(cell.x, cell.y + 1), kNormal) << s;  // inset strip
+    EXPECT_EQ(image.pixelColor(cell.x + cell.width - 1, cell.y + 1), kNormal) << s;
+  }
+  EXPECT_EQ(image.pixelColor(Main(66 + 4).x + 1, Main(66 + 4).y + 1), kNormal);
+  for (int s = 0; s < 12; ++s)
+    EXPECT_EQ(image.pixelColor(Main(78 + s).x + 1, Main(78 + s).y + 1), kNormal) << s;
+  EXPECT_EQ(image.pixelColor(Main(41).x, Main(41).y), stage0);         // swatch, whole region
+  EXPECT_EQ(image.pixelColor(Main(60).x + 1, Main(60).y + 1), kDown);  // active stage 0
+}
+
+TEST_F(MainPainterTest, FireBarWidthFollowsFireTime) {
+  ui.CurrentPage = Page::Advanced;
+  const SkinRegion& bar = layouts.AdvancedLayout.regions[30];
+  struct Case {
+    int fireTime, filled;
+  };
+  for (Case c : {Case{150, 100}, Case{0, 0}, Case{300, 201}, Case{1, 0}, Case{2, 1}}) {
+    settings.FIRE_TIME = c.fireTime;
+    const QImage& image = Paint();
+    if (c.filled > 0) {
+      EXPECT_EQ(image.pixelColor(bar.x + c.filled - 1, bar.y), kDown) << c.fireTime;
+    }
+    EXPECT_EQ(image.pixelColor(bar.x + c.filled, bar.y), kNormal) << c.fireTime;
+  }
+  ui.AdvancedHover = 30;
+  ui.PressActive = true;  // the bar's hover is not shown while pressed
+  settings.FIRE_TIME = 0;
+  EXPECT_EQ(Paint().pixelColor(bar.x + 150, bar.y + 1), kNormal);
+  ui.PressActive = false;
+  EXPECT_EQ(Paint().pixelColor(bar.x + 150, bar.y + 1), kOver);
+}
+
+TEST_F(MainPainterTest, SlotWithFirstUserMacroShowsItsNameLeftAligned) {
+  settings.K[0] = 41;
+  ui.MainHover = 19;
+  const SkinRegion& slot = Main(19);
+  bool found = false;
+  for (const PaintOp& op : Plan()) {
+    if (op.kind != PaintOp::Kind::Label || op.rect.y != slot.y || op.rect.x != slot.x) continue;
+    found = true;
+    EXPECT_EQ(op.text, "MyMacro");
+    EXPECT_TRUE(op.leftAligned);
+    EXPECT_EQ(op.colour, kRed);
+  }
+  EXPECT_TRUE(found);
+
+  ui.MainHover = kNoRegion;
+  const QImage& image = Paint();
+  int firstLit = -1;
+  for (int x = slot.x; x < slot.x + slot.width && firstLit < 0; ++x)
+    for (int y = slot.y; y < slot.y + slot.height; ++y)
+      if (image.pixelColor(x, y).lightness() > 128) {
+        firstLit = x;
+        break;
+      }
+  EXPECT_GE(firstLit, slot.x + 5);
+  EXPECT_LE(firstLit, slot.x + 8);
+}
+
+TEST_F(MainPainterTest, LabelTextsAndColours) {
+  layouts.MainLayout.labels[1] = "Title";
+  layouts.MainLayout.labels[30] = "main text";
+  layouts.ColourLayout.labels[5] = "colour text";
+  layouts.FunctionNames[2] = "Right";
+  settings.K[1] = 2;
+  settings.K[2] = 53;  // no name
+  settings.FIRE_TIME = 123;
+  settings.DPI_LEVEL = 1;
+  settings.DPI_SET[1] = 6;
+  macros.recording = true;
+  macros.downCount = 3;
+  macros.upCount = 4;
+  auto labels = [&] {
+    std::map<std::string, uint32_t> out;
+    for (const PaintOp& op : Plan())
+      if (op.kind == PaintOp::Kind::Label) out[op.text] = op.colour;
+    return out;
+  };
+
+  auto main = labels();
+  EXPECT_EQ(main["Title"], kYellow);
+  EXPECT_EQ(main.count("main text"), 1u);
+  EXPECT_EQ(main["Right"], kWhite);
+  EXPECT_EQ(main.count("colour text"), 0u);
+
+  ui.CurrentPage = Page::Advanced;
+  ui.AdvancedHover = 33;
+  auto adv = labels();
+  EXPECT_EQ(adv["Stop"], kWhite);
+  EXPECT_EQ(adv["123ms"], kRed);
+  EXPECT_EQ(adv.count("[↓]3"), 1u);
+  EXPECT_EQ(adv.count("[↑]4"), 1u);
+  EXPECT_EQ(adv.count("main text"), 0u);
+  EXPECT_EQ(adv["Title"], kYellow);
+  EXPECT_EQ(layouts.AdvancedLayout.labels[33], "123ms");
+
+  language = LanguageMode::Chinese;
+  macros.recording = false;
+  EXPECT_EQ(labels().count("录制"), 1u);
+
+  ui.CurrentPage = Page::Colour;
+  ui.ColourHover = 18;
+  auto colour = labels();
+  EXPECT_EQ(colour["1600"], kRed);
+  EXPECT_EQ(colour.count("colour text"), 1u);
+  settings.DPI_SET[1] = 12;
+  EXPECT_EQ(labels().count("200"), 1u);
+}
+
+TEST_F(MainPainterTest, SettingsOutsideTheirRangeNeverReachOutsideTheLayouts) {
+  settings.DPI_LEVEL = 1000;
+  settings.WHEEL_STATUS = -7;
+  for (int i = 0; i < kDpiStages; ++i) {
+    settings.DPI_SET[i] = 255;
+    settings.DpiCellIndex[i] = DpiCellIndexOf(i, 255);
+  }
+  settings.DPI_SPEED = settings.WHEEL_SPEED = settings.USB_SPEED = 250;
+  settings.FIRE_TIME = 100000;
+  settings.LED_TYPE = 200;
+  settings.LED_CYC_TIME = 200;
+  for (uint8_t page : {Page::Main, Page::Advanced, Page::Colour}) {
+    ui.CurrentPage = page;
+    for (const PaintOp& op : Plan()) EXPECT_LE(op.rect.y, kSkinHeight);
+    Paint();
+  }
+  ui.CurrentPage = Page::Main;
+  // Each stage fills from its first cell up to region 149, the last of the layout; stage 5
+  // paints last.
+  const QImage& image = Paint();
+  EXPECT_EQ(image.pixel(Main(137).x + 1, Main(137).y + 1),
+            QColor::fromRgb(settings.StageColour[5]).rgb());
+}
+
+TEST(WindowShape, LightPixelsAreOutside) {
+  QImage mask(7, 5, QImage::Format_RGB32);
+  mask.fill(QColor(0, 0, 0));
+  mask.setPixelColor(2, 1, QColor(101, 101, 101));
+  mask.setPixelColor(3, 1, QColor(100, 255, 255));
+  mask.setPixelColor(4, 1, QColor(255, 255, 255));
+  for (int y = 2; y < 5; ++y) mask.setPixelColor(6, y, QColor(200, 200, 200));
+  const QRegion shape = ShapeFromMask(mask);
+  EXPECT_FALSE(shape.contains(QPoint(2, 1)));
+  EXPECT_TRUE(shape.contains(QPoint(3, 1)));
+  EXPECT_FALSE(shape.contains(QPoint(4, 1)));
+  EXPECT_FALSE(shape.contains(QPoint(6, 3)));
+  EXPECT_TRUE(shape.contains(QPoint(6, 1)));
+  EXPECT_TRUE((shape ^ ShapeFromMaskPerPixel(mask)).isEmpty());
+}
+
+TEST(WindowShape, RunsMatchThePerPixelRuleOnAnIrregularMask) {
+  QImage mask(61, 47, QImage::Format_RGB32);
+  for (int y = 0; y < mask.height(); ++y)
+    for (int x = 0; x < mask.width(); ++x) {
+      const bool light = (x * x + 3 * y) % 7 < 3 || (y > 20 && y < 30);
+      mask.setPixelColor(x, y, light ? QColor(150, 120, 101) : QColor(20, 200, 90));
+    }
+  EXPECT_TRUE((ShapeFromMask(mask) ^ ShapeFromMaskPerPixel(mask)).isEmpty());
+}
+
+TEST(WindowShape, PaintRegionCutsFourBoxesButNotTheRepeatBox) {
+  const QRegion shape(0, 0, 100, 100);
+  ControlBoxes boxes;
+  boxes.nameBox = {0, 0, 10, 10};
+  boxes.repeatBox = {20, 0, 30, 10};
+  boxes.macroListBox = {40, 0, 50, 10};
+  boxes.eventListBox = {60, 0, 70, 10};
+  boxes.spareBox = {80, 0, 90, 10};
+  const QRegion paint = PaintRegionOf(shape, boxes);
+  EXPECT_FALSE(paint.contains(QPoint(0, 0)));
+  EXPECT_FALSE(paint.contains(QPoint(9, 9)));
+  EXPECT_TRUE(paint.contains(QPoint(10, 9)));
+  EXPECT_TRUE(paint.contains(QPoint(25, 5)));
+  EXPECT_FALSE(paint.contains(QPoint(45, 5)));
+  EXPECT_FALSE(paint.contains(QPoint(65, 5)));
+  EXPECT_FALSE(paint.contains(QPoint(85, 5)));
+}
+
+TEST_F(MainPainterTest, WindowSizeAndShapeComeFromTheMask) {
+  EXPECT_EQ(painter.size(), QSize(kSkinWidth, kSkinHeight));
+  EXPECT_FALSE(painter.windowShape().contains(QPoint(0, 5)));
+  EXPECT_TRUE(painter.windowShape().contains(QPoint(1, 5)));
+}
+
+TEST_F(MainPainterTest, ChangedImageShowsAtTheNextPaint) {
+  EXPECT_EQ(At(Main(4), 7, 1), kNormal);
+  const int decodes = painter.images().decodeCount();
+  Paint();
+  EXPECT_EQ(painter.images().decodeCount(), decodes);        // cached
+  QImage changed = Flat(QColor(0, 0, 250), kSkinWidth + 1);  // a different size on disk
+  WriteImage(skin.folder() + "/main_normal.jpg", changed);
+  EXPECT_EQ(At(Main(4), 7, 1), QColor(0, 0, 250));
+  QFile::remove(skin.folder() + "/main_normal.jpg");
+  EXPECT_EQ(At(Main(4), 7, 1), QColor(Qt::black));  // unreadable: nothing drawn, no message
+}
+
+}  // namespace
+}  // namespace kestran
