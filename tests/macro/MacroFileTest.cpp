@@ -13,18 +13,12 @@
 
 #include "macro/KeyNames.h"
 #include "settings/IniFile.h"
-#include "settings/ShellServices.h"
+#include "support/FakeShell.h"
 
 namespace kestran {
 namespace {
 
 namespace fs = std::filesystem;
-
-struct RecordingShell : ShellServices {
-  std::vector<std::string> messages;
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ExitDriver() override {}
-};
 
 class MacroFileTest : public ::testing::Test {
  protected:
@@ -42,7 +36,7 @@ class MacroFileTest : public ::testing::Test {
   }
 
   fs::path dir_;
-  RecordingShell shell_;
+  test::FakeShell shell_;
 };
 
 std::string Field(const std::string& record, int d) {

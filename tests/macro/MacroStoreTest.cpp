@@ -5,16 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/ShellServices.h"
+#include "support/FakeShell.h"
 
 namespace kestran {
 namespace {
-
-struct RecordingShell : ShellServices {
-  std::vector<std::string> messages;
-  void ShowMessage(const std::string& text) override { messages.push_back(text); }
-  void ExitDriver() override {}
-};
 
 // Slot 0 with events (code 10+k, press, delay 100+k) for k < n.
 void Fill(MacroStore& store, int n) {
@@ -41,7 +35,7 @@ TEST(MacroSlotLayout, DelaysAreLittleEndianAfterAllCodeActionPairs) {
 }
 
 TEST(InsertEvent, AtEndAppendsAtZeroShiftsEverythingWithDelays) {
-  RecordingShell shell;
+  test::FakeShell shell;
   MacroStore store;
   Fill(store, 3);
   ASSERT_TRUE(InsertEvent(store, 0, 3, 240, kActionPress, shell));
@@ -70,7 +64,7 @@ TEST(InsertEvent, RefusesFrom254EventsWithOverflowMessage) {
     bool accepted;
   };
   for (Case c : {Case{253, true}, Case{254, false}, Case{255, false}}) {
-    RecordingShell shell;
+    test::FakeShell shell;
     MacroStore store;
     Fill(store, c.count);
     EXPECT_EQ(InsertEvent(store, 0, 0, 4, kActionPress, shell), c.accepted) << c.count;
@@ -82,7 +76,7 @@ TEST(InsertEvent, RefusesFrom254EventsWithOverflowMessage) {
 }
 
 TEST(InsertEvent, OutOfRangeSlotOrPositionChangesNothing) {
-  RecordingShell shell;
+  test::FakeShell shell;
   MacroStore store;
   EXPECT_FALSE(InsertEvent(store, 13, 0, 4, 1, shell));
   EXPECT_FALSE(InsertEvent(store, -1, 0, 4, 1, shell));

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -169,7 +171,12 @@ TEST_F(PlaybackTest, MacroFromFilesPlaysItsReportsInOrderWithItsDelays) {
   ASSERT_EQ(settings_.K[3], 43);
   StartThreads();
 
-  Input(0xF5, 0x01);
+  // Written to DIR/input as a user or script would.
+  const int fifo = ::open(dir_.File("input").c_str(), O_WRONLY);
+  ASSERT_GE(fifo, 0);
+  const std::string press = "06 F5 01\n";
+  ASSERT_EQ(::write(fifo, press.data(), press.size()), ssize_t(press.size()));
+  ::close(fifo);
   ASSERT_TRUE(WaitForLines(6));
   const std::vector<LogLine> log = Log();
   const std::vector<std::string> expected = {"07 15 04 00 00 00 00 00", "07 15 00 00 00 00 00 00",
