@@ -1,0 +1,80 @@
+#include "skin/FunctionMenu.h"
+
+namespace kestran {
+
+int MenuRowAt(int x, int y, int width, int h) {
+  for (int i = 1; i <= 12; ++i)
+    if (x >= 0 && x < width && y >= h * (i - 1) && y < h * i) return i;
+  return kNoRegion;
+}
+
+int SubmenuItemCount(int row, int macroNum) {
+  switch (row) {
+    case 7:
+      return 6;
+    case 8:
+      return 10;
+    case 9:
+      return macroNum > 0 ? macroNum : 0;
+    case 10:
+      return 8;
+    default:
+      return 0;
+  }
+}
+
+int SubmenuOffset(int row, int h, int macroNum) {
+  switch (row) {
+    case 7:
+      return h;
+    case 8:
+      return -2 * h;
+    case 9:
+      return (9 - macroNum) * h;
+    case 10:
+      return 2 * h;
+    default:
+      return 0;
+  }
+}
+
+int SubmenuCode(int row, int item) {
+  if (item < 1 || item == kNoRegion) return 0;
+  switch (row) {
+    case 7:
+      return item + 10;
+    case 8:
+      return item + 20;
+    case 9:
+      return item + 40;
+    case 10:
+      return item + 30;
+    default:
+      return 0;
+  }
+}
+
+int SubmenuItemAt(int x, int y, int width, int h, int count) {
+  for (int i = 1; i <= count; ++i)
+    if (x >= 0 && x < width && y >= h * (i - 1) && y < h * i) return i;
+  return kNoRegion;
+}
+
+std::string MenuRowText(int row, const SkinLayouts& layouts) {
+  return row >= 1 && row <= kMenuRows ? layouts.FunctionName(row) : std::string();
+}
+
+std::string SubmenuItemText(int row, int item, const SkinLayouts& layouts,
+                            const MacroDisplay& macros) {
+  if (row == 9) return macros.userMacroName ? macros.userMacroName(item - 1) : std::string();
+  const int code = SubmenuCode(row, item);
+  return code ? layouts.FunctionName(code) : std::string();
+}
+
+int WarningHoverAt(const SkinLayout& warning, int x, int y) {
+  if (warning.Region(0).Contains(x, y)) return 1;
+  if (warning.Region(1).Contains(x, y)) return 2;
+  return kNoRegion;
+}
+
+}  // namespace kestran

@@ -1,0 +1,237 @@
+#include "skin/MenuDialogs.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "skin/WindowShape.h"
+
+namespace kestran {
+
+namespace {
+constexpr Qt::WindowFlags kPopupFlags = Qt::Tool | Qt::FramelessWindowHint;
+
+void SetupSkinnedWindow(QWidget* w) {
+  w->setMouseTracking(true);
+  w->setAttribute(Qt::WA_OpaquePaintEvent);  // never erased before a paint
+  w->setAttribute(Qt::WA_NoSystemBackground);
+}
+
+void CopyBand(QPainter& p, const QImage& source, const QRect& band) {
+  const QRect r = band.intersected(source.rect());
+  if (!source.isNull() && !r.isEmpty()) p.drawImage(r.topLeft(), source, r);
+}
+
+void DrawCentred(QPainter& p, const QFontMetrics& m, const SkinRegion& r, const std::string& text,
+                 QColor colour) {
+  const QString t = QString::fromStdString(text);
+  int x = 0, y = 0;
+  LabelOrigin(r, m.horizontalAdvance(t), m.height(), false, x, y);
+  p.setPen(colour);
+  p.drawText(x, y + m.ascent(), t);
+}
+
+const QColor kRedText(255, 0, 0);
+const QColor kWhiteText(255, 255, 255);
+}  // namespace
+
+// ---- CMenuDlg
+
+CMenuDlg::CMenuDlg(MenuContext& context, QWidget* owner)
+    : QWidget(owner, kPopupFlags), ctx_(context) {
+  SetupSkinnedWindow(this);
+  setWindowTitle(QStringLiteral("MainMenuDlg"));
+  const QImage& mask = ctx_.images.Get(QStringLiteral("/menu_mask.jpg"));
+  width_ = mask.width();
+  rowHeight_ = mask.height() / kMenuRows;
+  ctx_.state.MenuHoverRow = kNoRegion;
+}
+
+void CMenuDlg::Open(const QPoint& anchor) {
+  setGeometry(anchor.x(), anchor.y(), kMenuPopupSize, kMenuPopupSize);
+  const QRect visible(0, 0, width_, kMenuRows * rowHeight_ + 1);
+  if (width_ <= 0 || rowHeight_ <= 0) return;  // no readable mask: nothing to show
+  setMask(QRegion(visible));
+  show();
+}
+
+void CMenuDlg::paintEvent(QPaintEvent*) {
+  QImage surface = ctx_.images.Get(QStringLiteral("/menu_normal.jpg"));
+  if (surface.isNull()) {
+    surface = QImage(qMax(width_, 1), qMax(kMenuRows * rowHeight_ + 1, 1), QImage::Format_RGB32);
+    surface.fill(Qt::black);
+  }
+  QPainter p(&surface);
+  const int row = ctx_.state.MenuHoverRow;
+  if (row != kNoRegion) {
+    const QImage& band = ctx_.images.Get(pressed_ ? QStringLiteral("/menu_down.jpg")
+                                                  : QStringLiteral("/menu_over.jpg"));
+    CopyBand(p, band, QRect(0, rowHeight_ * (row - 1), width_, rowHeight_));
+  }
+  const QFont font = LabelFont(ctx_.language());
+  p.setFont(font);
+  const QFontMetrics m(font);
+  for (int i = 1; i <= kMenuRows; ++i)
+    DrawCentred(p, m, {0, rowHeight_ * (i - 1), width_, rowHeight_}, MenuRowText(i, ctx_.layouts),
+                i == row ? kRedText : kWhiteText);
+  p.end();
+  QPainter(this).drawImage(QPoint(0, 0), surface, QRect(0, 0, width_, kMenuRows * rowHeight_ + 1));
+}
+
+void CMenuDlg::Refresh() {
+  update();
+  if (submenu_) {
+    submenu_->hide();
+    submenu_->deleteLater();
+    submenu_ = nullptr;
+  }
+  const int row = ctx_.state.MenuHoverRow;
+  if (row < 7 || row > 10) return;
+  const int macroNum = ctx_.macros().macroNum;
+  submenu_ = new CSubMenuDlg(ctx_, this);
+  const QPoint origin = geometry().topLeft();
+  submenu_->setGeometry(origin.x() + width_, origin.y() + SubmenuOffset(row, rowHeight_, macroNum),
+                        kMenuPopupSize, kSubmenuPopupHeight);
+  if (submenu_->visibleHeight() > 0 && submenu_->width() > 0) submenu_->show();
+}
+
+void CMenuDlg::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  const int row = MenuRowAt(pt.x(), pt.y(), width_, rowHeight_);
+  const int previous = ctx_.state.MenuHoverRow;
+  ctx_.state.MenuHoverRow = row;
+  if (row != previous) Refresh();
+}
+
+void CMenuDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  Refresh();
+}
+
+void CMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = false;
+  Refresh();
+  const int row = ctx_.state.MenuHoverRow;
+  if (row >= 1 && row <= 6) {
+    ctx_.choose(row);
+    hide();
+    deleteLater();
+  }
+}
+
+// ---- CSubMenuDlg
+
+CSubMenuDlg::CSubMenuDlg(MenuContext& context, CMenuDlg* menu)
+    : QWidget(menu, kPopupFlags), ctx_(context), menu_(menu) {
+  SetupSkinnedWindow(this);
+  const QImage& mask = ctx_.images.Get(QStringLiteral("/advanced menu_mask.jpg"));
+  width_ = mask.width();
+  itemHeight_ = mask.height() / 12;
+  row_ = ctx_.state.MenuHoverRow;
+  count_ = SubmenuItemCount(row_, ctx_.macros().macroNum);
+  if (visibleHeight() > 0 && width_ > 0) setMask(QRegion(0, 0, width_, visibleHeight()));
+  hover_ = kNoRegion;
+  ctx_.state.SubmenuChosen = false;
+  pressed_ = false;
+}
+
+void CSubMenuDlg::paintEvent(QPaintEvent*) {
+  QImage surface = ctx_.images.Get(QStringLiteral("/advanced menu_normal.jpg"));
+  if (surface.isNull()) {
+    surface = QImage(qMax(width_, 1), qMax(visibleHeight(), 1), QImage::Format_RGB32);
+    surface.fill(Qt::black);
+  }
+  QPainter p(&surface);
+  if (hover_ != kNoRegion) {
+    const QImage& band = ctx_.images.Get(pressed_ ? QStringLiteral("/advanced menu_down.jpg")
+                                                  : QStringLiteral("/advanced menu_over.jpg"));
+    CopyBand(p, band, QRect(0, itemHeight_ * (hover_ - 1), width_, itemHeight_));
+  }
+  const QFont font = LabelFont(ctx_.language());
+  p.setFont(font);
+  const QFontMetrics m(font);
+  const MacroDisplay macros = ctx_.macros();
+  for (int i = 1; i <= count_; ++i)
+    DrawCentred(p, m, {0, itemHeight_ * (i - 1), width_, itemHeight_},
+                SubmenuItemText(row_, i, ctx_.layouts, macros),
+                i == hover_ ? kRedText : kWhiteText);
+  p.end();
+  QPainter(this).drawImage(QPoint(0, 0), surface, QRect(0, 0, width_, visibleHeight()));
+}
+
+void CSubMenuDlg::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  const int item = SubmenuItemAt(pt.x(), pt.y(), width_, itemHeight_, count_);
+  if (item != hover_) {
+    hover_ = item;
+    update();
+  }
+}
+
+void CSubMenuDlg::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = true;
+  update();
+}
+
+void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  pressed_ = false;
+  if (hover_ == kNoRegion) return;
+  ctx_.choose(SubmenuCode(ctx_.state.MenuHoverRow, hover_));
+  ctx_.state.SubmenuChosen = true;
+  repaint();
+  menu_->hide();  // the menu's close request; the main window's next paint destroys it
+  ctx_.paintMainNow();
+  hide();
+  deleteLater();
+}
+
+// ---- WarningDlg
+
+WarningDlg::WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ctx_(context) {
+  SetupSkinnedWindow(this);
+  setModal(true);
+  const QImage& mask = ctx_.images.Get(QStringLiteral("/warning_mask.bmp"));
+  const QSize size = mask.isNull() ? QSize(1, 1) : mask.size();
+  if (!mask.isNull()) setMask(ShapeFromMask(mask));
+  setGeometry(QRect(anchor, size));
+}
+
+void WarningDlg::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  const QImage& normal = ctx_.images.Get(QStringLiteral("/warning_normal.jpg"));
+  if (!normal.isNull()) p.drawImage(0, 0, normal);
+  const SkinLayout& layout = ctx_.layouts.WarningLayout;
+  const int hover = ctx_.state.WarningHover;
+  if (hover == 1 || hover == 2) {
+    const SkinRegion& r = layout.Region(hover - 1);
+    CopyBand(p, ctx_.images.Get(QStringLiteral("/warning_over.jpg")),
+             QRect(r.x, r.y, r.width, r.height));
+  }
+  const QFont font = LabelFont(ctx_.language());
+  p.setFont(font);
+  const QFontMetrics m(font);
+  for (int k = 0; k < kWarningCapacity; ++k)
+    DrawCentred(p, m, layout.Region(k), layout.Label(k), kRedText);
+}
+
+void WarningDlg::mouseMoveEvent(QMouseEvent* e) {
+  const QPoint pt = e->position().toPoint();
+  ctx_.state.WarningHover = WarningHoverAt(ctx_.layouts.WarningLayout, pt.x(), pt.y());
+  if (ctx_.state.WarningHover != ctx_.state.PreviousWarningHover) {
+    ctx_.state.PreviousWarningHover = ctx_.state.WarningHover;
+    update();
+  }
+}
+
+void WarningDlg::mouseReleaseEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) return;
+  const int hover = ctx_.state.WarningHover;
+  if (hover == 1 || hover == 2) done(hover);
+}
+
+}  // namespace kestran

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "skin/FunctionMenu.h"
+#include "skin/ImageCache.h"
+
+namespace kestran {
+
+// What the function menus and the warning window need of the main window. Lives as long as
+// the main window.
+struct MenuContext {
+  ImageCache& images;
+  const SkinLayouts& layouts;
+  MenuState& state;
+  std::function<LanguageMode()> language;
+  std::function<MacroDisplay()> macros;
+  // AssignFunction (EditedSlot - 19, code) on the shown settings.
+  std::function<void(int code)> choose;
+  // The main window paints its pending update at once (which destroys a chosen menu).
+  std::function<void()> paintMainNow;
+};
+
+class CSubMenuDlg;
+
+// The function menu: ten rows from the menu images; rows 1..6 choose, 7..10 open a submenu.
+class CMenuDlg : public QWidget {
+  Q_OBJECT
+ public:
+  CMenuDlg(MenuContext& context, QWidget* owner);
+  // Moves to the anchor with the popup size and shows the menu.
+  void Open(const QPoint& anchor);
+  int menuWidth() const { return width_; }
+  int rowHeight() const { return rowHeight_; }
+  CSubMenuDlg* submenu() const { return submenu_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  // Repaints the menu and replaces its submenu by the one of the hovered row, if any.
+  void Refresh();
+
+  MenuContext& ctx_;
+  int width_ = 0;
+  int rowHeight_ = 0;
+  bool pressed_ = false;
+  QPointer<CSubMenuDlg> submenu_;
+};
+
+// The submenu of one of the rows 7..10 (MenuState::MenuHoverRow when it was created).
+class CSubMenuDlg : public QWidget {
+  Q_OBJECT
+ public:
+  CSubMenuDlg(MenuContext& context, CMenuDlg* menu);
+  int itemCount() const { return count_; }
+  int itemHeight() const { return itemHeight_; }
+  int row() const { return row_; }
+  // Height of the visible part: count * item height + 1, or 0 without items.
+  int visibleHeight() const { return count_ ? count_ * itemHeight_ + 1 : 0; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  MenuContext& ctx_;
+  CMenuDlg* menu_;
+  int row_ = 0;
+  int width_ = 0;
+  int itemHeight_ = 0;
+  int count_ = 0;
+  int hover_ = kNoRegion;
+  bool pressed_ = false;
+};
+
+// The primary-click warning: modal, shaped by "/warning_mask.bmp", placed at the menu's
+// anchor. exec() gives 1 (confirm) or 2 (cancel).
+class WarningDlg : public QDialog {
+  Q_OBJECT
+ public:
+  WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owner);
+  void reject() override { done(2); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+
+ private:
+  MenuContext& ctx_;
+};
+
+}  // namespace kestran

@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "skin/MenuDialogs.h"
+#include "skin/TestSkin.h"
+
+namespace kestran {
+namespace {
+
+using namespace kestran::testing;
+
+constexpr int kRowHeight = 20;  // menu mask 120 x 200: ten rows
+constexpr int kMenuWidth = 120;
+constexpr int kItemHeight = 18;  // submenu mask 100 x 216: twelve items
+
+void Send(QWidget* w, QEvent::Type type, QPoint p) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+void Click(QWidget* w, QPoint p) {
+  Send(w, QEvent::MouseMove, p);
+  Send(w, QEvent::MouseButtonPress, p);
+  Send(w, QEvent::MouseButtonRelease, p);
+}
+QPoint Row(int row) {
+  return {kMenuWidth / 2, kRowHeight * (row - 1) + 5};
+}
+
+TEST(FunctionMenuRows, RowsItemsOffsetsAndCodes) {
+  EXPECT_EQ(MenuRowAt(0, 0, kMenuWidth, kRowHeight), 1);
+  EXPECT_EQ(MenuRowAt(kMenuWidth - 1, 59, kMenuWidth, kRowHeight), 3);
+  EXPECT_EQ(MenuRowAt(kMenuWidth, 5, kMenuWidth, kRowHeight), kNoRegion);
+  EXPECT_EQ(MenuRowAt(5, 10 * kRowHeight, kMenuWidth, kRowHeight), 11);  // the bottom line
+  EXPECT_EQ(MenuRowAt(5, 12 * kRowHeight, kMenuWidth, kRowHeight), kNoRegion);
+  EXPECT_EQ(MenuRowAt(5, 5, kMenuWidth, 0), kNoRegion);  // no mask: no rows
+
+  EXPECT_EQ(SubmenuOffset(9, kRowHeight, 3), 6 * kRowHeight);
+  EXPECT_EQ(SubmenuOffset(8, kRowHeight, 3), -2 * kRowHeight);
+  const struct {
+    int row, count, firstCode, lastCode;
+  } rows[] = {{7, 6, 11, 16}, {8, 10, 21, 30}, {9, 3, 41, 43}, {10, 8, 31, 38}};
+  for (auto r : rows) {
+    EXPECT_EQ(SubmenuItemCount(r.row, 3), r.count) << r.row;
+    EXPECT_EQ(SubmenuCode(r.row, 1), r.firstCode) << r.row;
+    EXPECT_EQ(SubmenuCode(r.row, r.count), r.lastCode) << r.row;
+    // The last item lines up with the row that opened it.
+    EXPECT_EQ(SubmenuOffset(r.row, kRowHeight, 3) + (r.count - 1) * kRowHeight,
+              (r.row - 1) * kRowHeight)
+        << r.row;
+  }
+  EXPECT_EQ(SubmenuCode(8, 4), 24);
+  EXPECT_EQ(SubmenuItemCount(9, 0), 0);
+  EXPECT_EQ(SubmenuCode(6, 1), 0);
+}
+
+TEST(FunctionMenuRows, WarningHoverPrefersConfirmAndExcludesEdges) {
+  SkinLayout warning(kWarningCapacity);
+  warning.regions[0] = {10, 10, 20, 10};
+  warning.regions[1] = {25, 10, 20, 10};
+  EXPECT_EQ(WarningHoverAt(warning, 29, 15), 1);  // overlap counts as region 0
+  EXPECT_EQ(WarningHoverAt(warning, 30, 15), 2);  // right edge of region 0 is outside it
+  EXPECT_EQ(WarningHoverAt(warning, 45, 15), kNoRegion);
+}
+
+class FunctionMenuTest : public ::testing::Test {
+ protected:
+  FunctionMenuTest() : images(skin.folder()) {
+    WriteImage(skin.folder() + "/menu_mask.jpg", Flat(Qt::black, kMenuWidth, 10 * kRowHeight));
+    WriteImage(skin.folder() + "/menu_normal.jpg", Flat(kNormal, kMenuWidth, 10 * kRowHeight + 1));
+    WriteImage(skin.folder() + "/menu_over.jpg", Flat(kOver, kMenuWidth, 10 * kRowHeight + 1));
+    WriteImage(skin.folder() + "/menu_down.jpg", Flat(kDown, kMenuWidth, 10 * kRowHeight + 1));
+    WriteImage(skin.folder() + "/advanced menu_mask.jpg", Flat(Qt::black, 100, 12 * kItemHeight));
+    for (int c = 1; c <= 54; ++c) layouts.FunctionNames[c] = "F" + std::to_string(c);
+    ApplyFactoryDefaults(settings);
+    owner.setGeometry(0, 0, 400, 400);
+  }
+
+  CMenuDlg* OpenMenu(int slot) {
+    editedSlot = slot;
+    auto* menu = new CMenuDlg(context, &owner);
+    menu->Open(anchor);
+    return menu;
+  }
+
+  TestSkin skin;
+  ImageCache images;
+  SkinLayouts layouts;
+  MenuState state;
+  ProfileSettings settings;
+  int editedSlot = 0;
+  int macroCount = 3;
+  int mainPaints = 0;
+  QWidget owner;
+  QPoint anchor{200, 100};
+  MenuContext context{images,
+                      layouts,
+                      state,
+                      [] { return LanguageMode::English; },
+                      [this] {
+                        MacroDisplay m;
+                        m.macroNum = macroCount;
+                        m.userMacroName = [](int i) { return "M" + std::to_string(i); };
+                        return m;
+                      },
+                      [this](int code) { AssignFunction(settings, editedSlot, code); },
+                      [this] { ++mainPaints; }};
+};
+
+TEST_F(FunctionMenuTest, PrimaryClickCases) {
+  struct Case {
+    int onlyPrimarySlot;  // -1: no slot holds code 1
+    int slot, row;
+    std::array<int, 6> expected;
+  };
+  const Case cases[] = {
+      {2, 2, 3, {0, 0, 3, 1, 0, 0}},
+      {5, 5, 4, {0, 0, 0, 0, 0, 1}},
+      {-1, 0, 1, {1, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    for (int i = 0; i < 6; ++i) settings.K[i] = i == c.onlyPrimarySlot ? 1 : 0;
+    EXPECT_TRUE(NeedsPrimaryClickWarning(settings, c.slot));
+    QPointer<CMenuDlg> menu = OpenMenu(c.slot);
+    Click(menu, Row(c.row));
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(settings.K[i], c.expected[i]) << i;
+    EXPECT_FALSE(menu->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(menu.isNull());
+  }
+}
+
+TEST_F(FunctionMenuTest, MenuGeometryAndTheBottomLine) {
+  CMenuDlg* menu = OpenMenu(1);
+  EXPECT_EQ(menu->geometry(), QRect(anchor, QSize(300, 300)));
+  EXPECT_EQ(menu->mask().boundingRect(), QRect(0, 0, kMenuWidth, 10 * kRowHeight + 1));
+  const int before = settings.K[1];
+  Click(menu, {5, 10 * kRowHeight});
+  EXPECT_EQ(state.MenuHoverRow, 11);
+  EXPECT_EQ(settings.K[1], before);
+  EXPECT_TRUE(menu->isVisible());
+  delete menu;
+}
+
+TEST_F(FunctionMenuTest, MacroSubmenuListsUserMacros) {
+  CMenuDlg* menu = OpenMenu(1);
+  Send(menu, QEvent::MouseMove, Row(9));
+  ASSERT_NE(menu->submenu(), nullptr);
+  CSubMenuDlg* sub = menu->submenu();
+  EXPECT_EQ(sub->itemCount(), 3);
+  EXPECT_TRUE(sub->isVisible());
+  EXPECT_EQ(sub->geometry().topLeft(), anchor + QPoint(kMenuWidth, 6 * kRowHeight));
+  EXPECT_EQ(sub->mask().boundingRect(), QRect(0, 0, 100, 3 * kItemHeight + 1));
+
+  Send(menu, QEvent::MouseMove, Row(5));  // leaving rows 7..10 closes the submenu
+  EXPECT_EQ(menu->submenu(), nullptr);
+
+  macroCount = 0;
+  Send(menu, QEvent::MouseMove, Row(9));
+  ASSERT_NE(menu->submenu(), nullptr);
+  EXPECT_EQ(menu->submenu()->itemCount(), 0);
+  EXPECT_FALSE(menu->submenu()->isVisible());
+  delete menu;
+}
+
+TEST_F(FunctionMenuTest, SubmenuChoiceAssignsAndClosesTheMenu) {
+  CMenuDlg* menu = OpenMenu(3);
+  Send(menu, QEvent::MouseMove, Row(8));
+  CSubMenuDlg* sub = menu->submenu();
+  ASSERT_NE(sub, nullptr);
+  Click(sub, {50, kItemHeight * 3 + 2});  // item 4
+  EXPECT_EQ(settings.K[3], 24);
+  EXPECT_TRUE(state.SubmenuChosen);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(mainPaints, 1);
+
+  Send(menu, QEvent::MouseMove, Row(7));  // a new submenu clears the pending choice
+  ASSERT_NE(menu->submenu(), nullptr);
+  EXPECT_FALSE(state.SubmenuChosen);
+  Click(menu->submenu(), {50, kItemHeight * 6 + 2});  // below the last item
+  EXPECT_EQ(settings.K[3], 24);
+  delete menu;
+}
+
+TEST_F(FunctionMenuTest, WarningConfirmCancelAndMessage) {
+  const QImage mask = [] {
+    QImage m = Flat(Qt::black, 200, 100);
+    m.setPixelColor(199, 99, QColor(255, 255, 255));
+    return m;
+  }();
+  mask.save(skin.folder() + "/warning_mask.bmp", "BMP");
+  WriteImage(skin.folder() + "/warning_normal.jpg", Flat(kNormal, 200, 100));
+  WriteImage(skin.folder() + "/warning_over.jpg", Flat(kOver, 200, 100));
+  layouts.WarningLayout.regions = {{10, 60, 60, 30}, {120, 60, 60, 30}, {0, 0, 200, 50}};
+  layouts.WarningLayout.labels = {"OK", "Cancel", "Only one primary click!"};
+
+  struct Case {
+    std::vector<QPoint> releases;
+    int result;
+  };
+  const Case cases[] = {{{{20, 70}}, 1}, {{{130, 70}}, 2}, {{{100, 20}, {130, 70}}, 2}};
+  for (const Case& c : cases) {
+    WarningDlg dialog(context, anchor, &owner);
+    EXPECT_EQ(dialog.geometry(), QRect(anchor, QSize(200, 100)));
+    EXPECT_FALSE(dialog.mask().contains(QPoint(199, 99)));
+    bool sawOpenAfterMessage = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      for (const QPoint& p : c.releases) {
+        Click(&dialog, p);
+        if (p.y() < 50) sawOpenAfterMessage = dialog.isVisible();
+      }
+    });
+    EXPECT_EQ(dialog.exec(), c.result);
+    if (c.releases.size() > 1) {
+      EXPECT_TRUE(sawOpenAfterMessage);
+    }
+  }
+
+  WarningDlg dialog(context, anchor, &owner);
+  state.WarningHover = kNoRegion;
+  QImage shot(200, 100, QImage::Format_RGB32);
+  dialog.render(&shot);
+  auto hasRed = [&](QRect r) {
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (c.red() > 200 && c.green() < 80 && c.blue() < 80) return true;
+      }
+    return false;
+  };
+  EXPECT_TRUE(hasRed({0, 0, 200, 50}));
+  EXPECT_TRUE(hasRed({10, 60, 60, 30}));
+  EXPECT_TRUE(hasRed({120, 60, 60, 30}));
+}
+
+}  // namespace
+}  // namespace kestran
