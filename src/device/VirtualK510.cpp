@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -28,7 +29,7 @@ constexpr uint16_t kK510Vendor = 0x18F8;
 constexpr uint16_t kK510Product = 0x1086;
 
 // Mouse (ID 1), keyboard (ID 2), vendor input (0xFF00/1, ID 6), vendor feature (0xFF01/1, ID 7).
-const std::vector<uint8_t> kMouseDescriptor = {
+constexpr uint8_t kMouseDescriptor[] = {
     0x05, 0x01, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x01, 0x09, 0x01, 0xA1, 0x00, 0x05, 0x09,
     0x19, 0x01, 0x29, 0x05, 0x15, 0x00, 0x25, 0x01, 0x95, 0x05, 0x75, 0x01, 0x81, 0x02,
     0x95, 0x01, 0x75, 0x03, 0x81, 0x01, 0x05, 0x01, 0x09, 0x30, 0x09, 0x31, 0x16, 0x01,
@@ -46,7 +47,7 @@ const std::vector<uint8_t> kMouseDescriptor = {
 };
 
 // A boot keyboard without report IDs, from another vendor.
-const std::vector<uint8_t> kOtherDescriptor = {
+constexpr uint8_t kOtherDescriptor[] = {
     0x05, 0x01, 0x09, 0x06, 0xA1, 0x01, 0x05, 0x07, 0x19, 0xE0, 0x29, 0xE7, 0x15, 0x00, 0x25, 0x01,
     0x75, 0x01, 0x95, 0x08, 0x81, 0x02, 0x95, 0x01, 0x75, 0x08, 0x81, 0x01, 0x95, 0x05, 0x75, 0x01,
     0x05, 0x08, 0x19, 0x01, 0x29, 0x05, 0x91, 0x02, 0x95, 0x01, 0x75, 0x03, 0x91, 0x01, 0x95, 0x06,
@@ -60,8 +61,9 @@ struct Device {
   HidDescriptorInfo descriptor;
 };
 
-Device MakeDevice(const char* node, uint16_t vid, uint16_t pid, const std::vector<uint8_t>& d) {
-  auto parsed = ParseReportDescriptor(d.data(), d.size());
+template <std::size_t N>
+Device MakeDevice(const char* node, uint16_t vid, uint16_t pid, const uint8_t (&d)[N]) {
+  auto parsed = ParseReportDescriptor(d, N);
   return Device{node, vid, pid, parsed ? std::move(*parsed) : HidDescriptorInfo{}};
 }
 
@@ -175,10 +177,10 @@ const char* VirtualK510::MouseNode() {
   return kMouseNode;
 }
 std::vector<uint8_t> VirtualK510::MouseReportDescriptor() {
-  return kMouseDescriptor;
+  return {std::begin(kMouseDescriptor), std::end(kMouseDescriptor)};
 }
 std::vector<uint8_t> VirtualK510::OtherReportDescriptor() {
-  return kOtherDescriptor;
+  return {std::begin(kOtherDescriptor), std::end(kOtherDescriptor)};
 }
 
 VirtualK510::VirtualK510(const std::string& dir) : state_(std::make_shared<State>()) {

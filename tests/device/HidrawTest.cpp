@@ -1,0 +1,365 @@
+#include "device/HidrawServices.h"
+
+#include <fcntl.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "device/DeviceLink.h"
+#include "device/DeviceTestSupport.h"
+#include "device/Discovery.h"
+#include "device/VirtualK510.h"
+
+namespace kestran {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using testing::ElementsAre;
+using testing::Pair;
+
+const Bytes kK510 = VirtualK510::MouseReportDescriptor();
+const Bytes kKeyboard = VirtualK510::OtherReportDescriptor();  // unnumbered, one collection
+const Bytes kK510WithoutFeature(kK510.begin(), kK510.end() - 23);
+
+// A fake /sys/class/hidraw and /dev in a temp folder.
+class FakeTree {
+ public:
+  std::string Sys() const { return dir_ / "sys"; }
+  std::string Dev() const { return dir_ / "dev"; }
+  void Add(const std::string& node, uint16_t vid, uint16_t pid, const Bytes& descriptor) {
+    char id[64];
+    std::snprintf(id, sizeof id, "HID_ID=0003:%08X:%08X\n", vid, pid);
+    test::WriteText(Sys() + "/" + node + "/device/uevent",
+                    std::string("DRIVER=hid-generic\n") + id + "HID_NAME=Test\n");
+    test::WriteBytes(Sys() + "/" + node + "/device/report_descriptor", descriptor);
+    test::WriteText(Dev() + "/" + node, "");
+  }
+  void Remove(const std::string& node) { std::filesystem::remove_all(Sys() + "/" + node); }
+
+ private:
+  test::TempDir dir_;
+};
+
+// Records every open on the way to the real services.
+class SpyServices : public HidServices {
+ public:
+  explicit SpyServices(HidServices& inner) : inner_(inner) {}
+  std::vector<HidCollectionInfo> Enumerate() override { return inner_.Enumerate(); }
+  std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override {
+    opens.emplace_back(path, access);
+    return inner_.Open(path, access);
+  }
+  void SetRemovalHandler(RemovalHandler h) override { inner_.SetRemovalHandler(std::move(h)); }
+  void RegisterRemovalNotifications() override {
+    ++registrations;
+    inner_.RegisterRemovalNotifications();
+  }
+  std::vector<std::pair<std::string, HidAccess>> opens;
+  int registrations = 0;
+
+ private:
+  HidServices& inner_;
+};
+
+TEST(HidrawTest, EnumeratesCollectionsOfReadableNodesInNodeOrder) {
+  FakeTree tree;
+  tree.Add("hidraw10", 0x18F8, 0x1086, kK510);
+  tree.Add("hidraw2", 0x1A2C, 0x2124, kKeyboard);
+  tree.Add("hidraw3", 0x1111, 0x2222, {0x05, 0x01, 0xA1, 0x01});  // truncated descriptor
+  tree.Add("hidraw4", 0x1111, 0x2222, kKeyboard);
+  test::WriteText(tree.Sys() + "/hidraw4/device/uevent", "HID_NAME=no id\n");
+  tree.Add("hidraw5", 0x1111, 0x2222, kKeyboard);
+  std::filesystem::remove(tree.Sys() + "/hidraw5/device/uevent");
+  test::WriteText(tree.Sys() + "/notes", "not a node");
+
+  HidrawServices hid(tree.Sys(), tree.Dev());
+  const auto all = hid.Enumerate();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0].path, tree.Dev() + "/hidraw2#0");
+  EXPECT_EQ(all[0].vendorId, 0x1A2C);
+  EXPECT_EQ(all[0].inputReportLength, 9);
+  EXPECT_EQ(all[3].path, tree.Dev() + "/hidraw10#2");
+  EXPECT_EQ(all[3].usagePage, 0xFF00);
+  EXPECT_EQ(all[4].path, tree.Dev() + "/hidraw10#3");
+  EXPECT_EQ(all[4].productId, 0x1086);
+  EXPECT_EQ(all[4].usagePage, 0xFF01);
+  EXPECT_EQ(all[4].featureReportLength, 8);
+
+  EXPECT_EQ(HidrawServices(tree.Sys() + "/missing", tree.Dev()).Enumerate().size(), 0u);
+}
+
+TEST(HidrawTest, OpenFailsForVanishedTooLongAndUnknownCollections) {
+  FakeTree tree;
+  tree.Add("hidraw0", 0x18F8, 0x1086, kK510);
+  // Input reports of 301 bytes: listed, but never opened.
+  tree.Add(
+      "hidraw1", 0x18F8, 0x1086,
+      {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x75, 0x08, 0x96, 0x2C, 0x01, 0x81, 0x02, 0xC0});
+  HidrawServices hid(tree.Sys(), tree.Dev());
+  ASSERT_EQ(hid.Enumerate().size(), 5u);
+  EXPECT_EQ(hid.Open(tree.Dev() + "/hidraw1#0", HidAccess::None), nullptr);
+  const auto probe = hid.Open(tree.Dev() + "/hidraw0#3", HidAccess::None);
+  ASSERT_NE(probe, nullptr);
+  EXPECT_EQ(probe->Info().vendorId, 0x18F8);
+  for (const std::string bad :
+       {"/hidraw0#4", "/hidraw0", "/hidraw0#", "/hidraw0#x", "/hidraw9#0", "/other0#0"})
+    EXPECT_EQ(hid.Open(tree.Dev() + bad, HidAccess::None), nullptr) << bad;
+  tree.Remove("hidraw0");  // unplugged between enumeration and open
+  EXPECT_EQ(hid.Open(tree.Dev() + "/hidraw0#3", HidAccess::Write), nullptr);
+}
+
+TEST(HidrawTest, FindDeviceWithNothingPresent) {
+  FakeTree tree;
+  HidrawServices hid(tree.Sys(), tree.Dev());
+  SpyServices spy(hid);
+  DeviceLink link;
+  EXPECT_FALSE(FindDevice(link, spy));
+  EXPECT_TRUE(spy.opens.empty());
+  EXPECT_EQ(link.readHandle.State(), HandleState::Unset);
+  EXPECT_EQ(link.writeHandle.State(), HandleState::Unset);
+  EXPECT_EQ(spy.registrations, 0);
+}
+
+TEST(HidrawTest, FindDeviceStopsRightAfterOpeningBothCollections) {
+  FakeTree tree;
+  tree.Add("hidraw0", 0x1A2C, 0x2124, kKeyboard);
+  tree.Add("hidraw1", 0x18F8, 0x1086, kK510);
+  tree.Add("hidraw2", 0x046D, 0xC52B, kKeyboard);  // after the mouse: never examined
+  HidrawServices hid(tree.Sys(), tree.Dev());
+  SpyServices spy(hid);
+  DeviceLink link;
+  ASSERT_TRUE(FindDevice(link, spy));
+  const std::string m = tree.Dev() + "/hidraw1#";
+  EXPECT_THAT(spy.opens,
+              ElementsAre(Pair(tree.Dev() + "/hidraw0#0", HidAccess::None),
+                          Pair(m + "0", HidAccess::None), Pair(m + "1", HidAccess::None),
+                          Pair(m + "2", HidAccess::None), Pair(m + "2", HidAccess::Read),
+                          Pair(m + "3", HidAccess::None), Pair(m + "3", HidAccess::Write)));
+  EXPECT_EQ(link.devicePath, m + "3");
+  EXPECT_EQ(link.readHandle.State(), HandleState::Open);
+  EXPECT_EQ(link.writeHandle.State(), HandleState::Open);
+  EXPECT_EQ(link.readCaps.inputReportLength, 8);
+  EXPECT_EQ(link.writeCaps.featureReportLength, 8);
+  EXPECT_EQ(spy.registrations, 4);  // once per matching collection
+}
+
+TEST(HidrawTest, FindDeviceWithoutWriteCollectionWalksAllHundredIndices) {
+  FakeTree tree;
+  tree.Add("hidraw0", 0x18F8, 0x1086, kK510WithoutFeature);  // indices 0..2
+  // 40 receivers of 3 collections each: indices 3..122, of which only up to 99 are examined.
+  const Bytes receiver = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0xC0, 0x06, 0x00, 0xFF, 0x09,
+                          0x02, 0xA1, 0x01, 0xC0, 0x06, 0x00, 0xFF, 0x09, 0x04, 0xA1, 0x01, 0xC0};
+  for (int n = 1; n <= 40; ++n) tree.Add("hidraw" + std::to_string(n), 0x046D, 0xC52B, receiver);
+  HidrawServices hid(tree.Sys(), tree.Dev());
+  ASSERT_EQ(hid.Enumerate().size(), 123u);
+  SpyServices spy(hid);
+  DeviceLink link;
+  EXPECT_TRUE(FindDevice(link, spy));  // other devices after the mouse leave it found
+  const auto probes = std::count_if(spy.opens.begin(), spy.opens.end(),
+                                    [](const auto& o) { return o.second == HidAccess::None; });
+  EXPECT_EQ(probes, 100);
+  EXPECT_EQ(spy.opens.back().first, hid.Enumerate()[99].path);
+  EXPECT_EQ(link.readHandle.State(), HandleState::Open);
+  EXPECT_EQ(link.writeHandle.State(), HandleState::Unset);
+  EXPECT_EQ(link.devicePath, tree.Dev() + "/hidraw0#2");
+  // Every send fails quietly.
+  EXPECT_FALSE(ReportUnit(link).Send());
+}
+
+TEST(HidrawTest, FailedOpenMakesAnInvalidHandleAndStillStops) {
+  FakeTree tree;
+  tree.Add("hidraw0", 0x18F8, 0x1086, kK510);
+  tree.Add("hidraw1", 0x1A2C, 0x2124, kKeyboard);
+  HidrawSyscalls sys = HidrawSyscalls::Real();
+  sys.open = [](const char* path, int flags) {
+    if ((flags & O_ACCMODE) == O_WRONLY && !(flags & O_PATH)) {
+      errno = EACCES;
+      return -1;
+    }
+    return ::open(path, flags);
+  };
+  HidrawServices hid(tree.Sys(), tree.Dev(), sys);
+  SpyServices spy(hid);
+  DeviceLink link;
+  EXPECT_TRUE(FindDevice(link, spy));
+  EXPECT_EQ(link.writeHandle.State(), HandleState::Invalid);
+  EXPECT_EQ(link.readHandle.State(), HandleState::Open);
+  EXPECT_EQ(spy.opens.back(), std::make_pair(tree.Dev() + "/hidraw0#3", HidAccess::Write));
+}
+
+TEST(HidrawTest, RemovalNotificationsMatchTheMouseOnly) {
+  DeviceLink link;
+  link.devicePath = "/dev/hidraw3#3";
+  const std::vector<std::pair<DeviceNotification, bool>> cases = {
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3#3"}, true},
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/DEV/HIDRAW3#3"}, true},
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3"}, true},  // the whole node
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3#2"}, false},
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw33"}, false},
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw"}, false},
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, ""}, false},
+      {{kDeviceRemoveComplete, 3, "/dev/hidraw3#3"}, false},  // not a device interface
+  };
+  for (const auto& [n, ours] : cases) EXPECT_EQ(IsOurDeviceInterface(n, link), ours) << n.path;
+
+  link.found = true;
+  EXPECT_FALSE(HandleDeviceChange(link, {kDeviceArrival, kDeviceInterfaceType, "/dev/hidraw3"}));
+  EXPECT_FALSE(HandleDeviceChange(link, {kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/x"}));
+  EXPECT_TRUE(link.found);
+  EXPECT_TRUE(
+      HandleDeviceChange(link, {kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3"}));
+  EXPECT_FALSE(link.found);
+}
+
+TEST(HidrawTest, RemovalsReachTheHandlerOnlyAfterRegistration) {
+  HidrawServices hid("/nonexistent", "/dev");
+  std::vector<std::string> removed;
+  hid.SetRemovalHandler([&](const std::string& path) { removed.push_back(path); });
+  hid.NotifyRemoved("/dev/hidraw1");
+  hid.RegisterRemovalNotifications();
+  hid.NotifyRemoved("/dev/hidraw2");
+  EXPECT_THAT(removed, ElementsAre("/dev/hidraw2"));
+}
+
+// Reads through a SEQPACKET socket pair, which keeps report boundaries like a hidraw node.
+class HidrawReadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, fds_), 0);
+    tree_.Add("hidraw0", 0x18F8, 0x1086, kK510);
+    tree_.Add("hidraw1", 0x1A2C, 0x2124, kKeyboard);
+    sys_ = HidrawSyscalls::Real();
+    sys_.open = [this](const char*, int) { return ::dup(fds_[0]); };
+    sys_.read = [this](int fd, void* buffer, size_t length) -> ssize_t {
+      ++reads_;
+      if (readError_ != 0) {
+        errno = readError_;
+        return -1;
+      }
+      return ::read(fd, buffer, length);
+    };
+    sys_.ioctl = [this](int, unsigned long request, void* argument) {
+      requests_.push_back(request);
+      const auto* p = static_cast<const uint8_t*>(argument);
+      sent_.emplace_back(p, p + _IOC_SIZE(request));
+      if (ioctlError_ != 0) {
+        errno = ioctlError_;
+        return -1;
+      }
+      return 0;
+    };
+  }
+  void TearDown() override {
+    ::close(fds_[0]);
+    if (fds_[1] >= 0) ::close(fds_[1]);
+  }
+  void Feed(const Bytes& report) {
+    ASSERT_EQ(::send(fds_[1], report.data(), report.size(), 0), ssize_t(report.size()));
+  }
+  std::unique_ptr<HidHandle> Open(const std::string& collection, HidAccess access) {
+    hid_ = std::make_unique<HidrawServices>(tree_.Sys(), tree_.Dev(), sys_);
+    return hid_->Open(tree_.Dev() + "/" + collection, access);
+  }
+
+  FakeTree tree_;
+  int fds_[2] = {-1, -1};
+  HidrawSyscalls sys_;
+  std::unique_ptr<HidrawServices> hid_;
+  int reads_ = 0;
+  int readError_ = 0;
+  int ioctlError_ = 0;
+  std::vector<unsigned long> requests_;
+  std::vector<Bytes> sent_;
+};
+
+TEST_F(HidrawReadTest, DeliversOnlyTheCollectionsOwnReportsCutToTheBuffer) {
+  const auto vendor = Open("hidraw0#2", HidAccess::Read);
+  ASSERT_NE(vendor, nullptr);
+  Feed({0x01, 0x01, 0x10, 0x00, 0x10, 0x00, 0x00});     // mouse motion: another collection's
+  Feed({0x07, 1, 2, 3, 4, 5, 6, 7});                    // feature ID, never an input here
+  Feed({0x06, 0xF5, 0x00, 0, 0, 0, 0, 0, 0xAA, 0xBB});  // longer than the 8 asked for
+  Bytes buffer(8, 0xEE);
+  ASSERT_EQ(vendor->ReadInputReport(buffer.data(), buffer.size()), 8);
+  EXPECT_EQ(buffer, (Bytes{0x06, 0xF5, 0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(reads_, 3);
+
+  Feed({0x06, 0xF2, 0x80});
+  DeviceLink link;
+  link.readHandle.Set(Open("hidraw0#2", HidAccess::Read));
+  EXPECT_EQ(ReadInputReport(link), 3);
+  EXPECT_EQ(link.inputBuffer[1], 0xF2);
+  EXPECT_EQ(link.inputBuffer[2], 0x80);
+}
+
+TEST_F(HidrawReadTest, UnnumberedReportsGetIdZeroInFront) {
+  const auto keyboard = Open("hidraw1#0", HidAccess::Read);
+  ASSERT_NE(keyboard, nullptr);
+  EXPECT_EQ(keyboard->Info().inputReportLength, 9);
+  Feed({0x02, 0x00, 0x04, 0, 0, 0, 0, 0});
+  Bytes buffer(9, 0xEE);
+  ASSERT_EQ(keyboard->ReadInputReport(buffer.data(), buffer.size()), 9);
+  EXPECT_EQ(buffer, (Bytes{0x00, 0x02, 0x00, 0x04, 0, 0, 0, 0, 0}));
+}
+
+TEST_F(HidrawReadTest, RemovalEndsEveryLaterRead) {
+  for (const int error : {ENODEV, EIO}) {
+    SCOPED_TRACE(error);
+    readError_ = error;
+    reads_ = 0;
+    const auto handle = Open("hidraw0#2", HidAccess::Read);
+    Bytes buffer(8);
+    EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
+    readError_ = 0;
+    Feed({0x06, 0xF1, 0x00});
+    EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
+    EXPECT_EQ(reads_, 1);  // gone: no second system read
+    Bytes drain(8);
+    ASSERT_GT(::recv(fds_[0], drain.data(), drain.size(), 0), 0);
+  }
+  // The other end closing (end of file) is a removal too.
+  const auto handle = Open("hidraw0#2", HidAccess::Read);
+  ::close(fds_[1]);
+  fds_[1] = -1;
+  Bytes buffer(8);
+  EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
+  EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
+}
+
+TEST_F(HidrawReadTest, FeatureReportsGoThroughHidiocsfeature) {
+  const auto writer = Open("hidraw0#3", HidAccess::Write);
+  const Bytes report = {0x07, 0x20, 0x00, 0x00, 0, 0, 0, 0};
+  ASSERT_TRUE(writer->SendFeatureReport(report.data(), report.size()));
+  EXPECT_THAT(requests_, ElementsAre(HIDIOCSFEATURE(8)));
+  EXPECT_THAT(sent_, ElementsAre(report));
+
+  Bytes buffer(8);
+  EXPECT_EQ(writer->ReadInputReport(buffer.data(), buffer.size()), -1);  // write-only
+  const auto reader = Open("hidraw0#2", HidAccess::Read);
+  EXPECT_FALSE(reader->SendFeatureReport(report.data(), report.size()));
+  const Bytes tooLong(kMaxReportLength + 1, 0x07);
+  EXPECT_FALSE(writer->SendFeatureReport(tooLong.data(), tooLong.size()));
+  ioctlError_ = ENODEV;
+  EXPECT_FALSE(writer->SendFeatureReport(report.data(), report.size()));
+  ioctlError_ = 0;
+  EXPECT_FALSE(writer->SendFeatureReport(report.data(), report.size()));  // gone for good
+  EXPECT_EQ(requests_.size(), 2u);
+}
+
+TEST(HidrawTest, ParsesHidIdLines) {
+  EXPECT_EQ(ParseHidId("DRIVER=x\nHID_ID=0003:000018F8:00001086\n"),
+            std::make_pair(uint16_t{0x18F8}, uint16_t{0x1086}));
+  EXPECT_EQ(ParseHidId("HID_ID=0005:0000046d:0000B01A"),
+            std::make_pair(uint16_t{0x046D}, uint16_t{0xB01A}));
+  for (const char* bad : {"", "HID_ID=", "HID_ID=0003:18F8", "HID_ID=0003:zz:1086",
+                          "HID_ID=0003:000018F8:", "HID_NAME=HID_ID=0003:1:2"})
+    EXPECT_EQ(ParseHidId(bad), std::nullopt) << bad;
+}
+
+}  // namespace
+}  // namespace kestran

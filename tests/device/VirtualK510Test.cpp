@@ -1,0 +1,127 @@
+#include "device/VirtualK510.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "device/DeviceTestSupport.h"
+#include "device/Discovery.h"
+#include "device/FeatureReport.h"
+
+namespace kestran {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void WriteToFifo(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, text.data(), text.size()), ssize_t(text.size()));
+  ::close(fd);
+}
+
+TEST(VirtualK510Test, ListsAnotherDeviceBeforeTheMouse) {
+  test::TempDir dir;
+  VirtualK510 mouse(dir.path());
+  const auto all = mouse.Enumerate();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_NE(all[0].vendorId, kMouseVendorId);
+  for (std::size_t i = 1; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].vendorId, kMouseVendorId);
+    EXPECT_EQ(all[i].productId, kMouseProductId);
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat((dir / "input").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+  DeviceLink link;
+  ASSERT_TRUE(FindDevice(link, mouse));
+  EXPECT_EQ(link.readCaps.inputReportLength, 8);
+  EXPECT_EQ(link.writeCaps.featureReportLength, 8);
+}
+
+TEST(VirtualK510Test, FifoLinesBecomeInputReportsOfTheirCollection) {
+  test::TempDir dir;
+  VirtualK510 mouse(dir.path());
+  DeviceLink link;
+  ASSERT_TRUE(FindDevice(link, mouse));
+  // A mouse-collection report, a bad line and an empty one never reach the vendor collection.
+  WriteToFifo(dir / "input", "01 00 05 00\nzz 12\n\n06 f5 03\n06 F2 80 00 00 00 00 00 AA BB\n");
+  ASSERT_EQ(ReadInputReport(link), 8);
+  EXPECT_EQ(link.inputBuffer[0], 0x06);
+  EXPECT_EQ(link.inputBuffer[1], 0xF5);
+  EXPECT_EQ(link.inputBuffer[2], 0x03);
+  EXPECT_EQ(link.inputBuffer[3], 0x00);  // missing bytes are 0
+  ASSERT_EQ(ReadInputReport(link), 8);
+  EXPECT_EQ(link.inputBuffer[1], 0xF2);
+  EXPECT_EQ(link.inputBuffer[2], 0x80);
+}
+
+TEST(VirtualK510Test, UnplugNotifiesRemovalAndEndsReadsAndSends) {
+  test::TempDir dir;
+  VirtualK510 mouse(dir.path());
+  std::atomic<int> removals{0};
+  std::string removedPath;
+  mouse.SetRemovalHandler([&](const std::string& path) {
+    removedPath = path;
+    ++removals;
+  });
+  DeviceLink link;
+  ASSERT_TRUE(FindDevice(link, mouse));
+  ASSERT_TRUE(SendDriverExit(link));
+
+  std::atomic<int> readResult{0};
+  std::thread listener([&] { readResult = ReadInputReport(link); });  // blocks until unplug
+  WriteToFifo(dir / "input", "unplug\n");
+  listener.join();
+  EXPECT_EQ(readResult, -1);
+  EXPECT_EQ(removals, 1);
+  const DeviceNotification removal{kDeviceRemoveComplete, kDeviceInterfaceType, removedPath};
+  EXPECT_TRUE(IsOurDeviceInterface(removal, link));
+
+  EXPECT_FALSE(SendDriverExit(link));
+  EXPECT_EQ(ReadInputReport(link), -1);
+  EXPECT_EQ(mouse.Enumerate().size(), 1u);
+  EXPECT_EQ(mouse.Open(link.devicePath, HidAccess::None), nullptr);
+  mouse.Inject("unplug");  // once only
+  EXPECT_EQ(removals, 1);
+
+  const std::string log = test::ReadText(dir / "reports.log");
+  EXPECT_THAT(log, testing::MatchesRegex("[0-9]+ 07 20 00 00 00 00 00 00\n"));
+}
+
+TEST(VirtualK510Test, RemovalBeforeRegistrationIsNotDelivered) {
+  test::TempDir dir;
+  VirtualK510 mouse(dir.path());
+  int removals = 0;
+  mouse.SetRemovalHandler([&](const std::string&) { ++removals; });
+  mouse.Inject("unplug");
+  EXPECT_EQ(removals, 0);
+}
+
+TEST(VirtualK510Test, OnlyWholeReportsOfTheFeatureCollectionAreLogged) {
+  test::TempDir dir;
+  VirtualK510 mouse(dir.path());
+  const auto all = mouse.Enumerate();
+  const auto feature = mouse.Open(all[4].path, HidAccess::Write);
+  const auto input = mouse.Open(all[3].path, HidAccess::Write);
+  const auto probe = mouse.Open(all[4].path, HidAccess::None);
+  const Bytes report = {0x07, 0x11, 0x01, 0x00, 0, 0, 0, 0};
+  EXPECT_FALSE(input->SendFeatureReport(report.data(), report.size()));
+  EXPECT_FALSE(probe->SendFeatureReport(report.data(), report.size()));
+  EXPECT_FALSE(feature->SendFeatureReport(report.data(), 7));
+  const Bytes wrongId = {0x06, 0x11, 0x01, 0x00, 0, 0, 0, 0};
+  EXPECT_FALSE(feature->SendFeatureReport(wrongId.data(), wrongId.size()));
+  EXPECT_TRUE(feature->SendFeatureReport(report.data(), report.size()));
+  EXPECT_THAT(test::ReadText(dir / "reports.log"),
+              testing::MatchesRegex("[0-9]+ 07 11 01 00 00 00 00 00\n"));
+}
+
+}  // namespace
+}  // namespace kestran
