@@ -1,5 +1,9 @@
 #include "device/DeviceThreads.h"
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <mutex>
 
@@ -65,6 +69,13 @@ void PerformFunction(DeviceThreadsContext& ctx, PlaybackState& state, int code,
   } else if (code == FunctionCode::CommandShell) {
     if (ctx.launcher) ctx.launcher->StartCommandShell();
   }
+}
+
+// Both threads want to run above normal priority. An unprivileged process may not lower its
+// nice value, so this usually fails, and that is accepted.
+void RaiseThreadPriority() {
+  const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  (void)::setpriority(PRIO_PROCESS, tid, -2);
 }
 
 }  // namespace
@@ -162,6 +173,7 @@ void DeviceThreads::Stop(const std::function<void()>& wakeListener) {
 }
 
 void DeviceThreads::ListenerThread() {
+  RaiseThreadPriority();
   while (!quit_) {
     ListenOnce(ctx_);
     std::this_thread::sleep_for(kPollPeriod);
@@ -169,6 +181,7 @@ void DeviceThreads::ListenerThread() {
 }
 
 void DeviceThreads::ActionThread() {
+  RaiseThreadPriority();
   while (!quit_) {
     ActOnce(ctx_, playback_, quit_);
     std::this_thread::sleep_for(kPollPeriod);

@@ -86,11 +86,13 @@ bool ListenOnce(DeviceThreadsContext& ctx);
 void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const std::atomic<bool>& quit);
 
 // The listener and action threads. The program starts them once (start-up step 3, before the
-// mouse is opened) and never stops them; tests stop them with Stop().
+// mouse is opened) and never stops them: they end with the process, so the program keeps this
+// object and the records it shares alive until then. Tests stop them with Stop().
 class DeviceThreads {
  public:
   explicit DeviceThreads(DeviceThreadsContext ctx);
-  ~DeviceThreads();  // Stop() without a wake function
+  // Stop() without a wake function: blocks while the listener waits in a read.
+  ~DeviceThreads();
   DeviceThreads(const DeviceThreads&) = delete;
   DeviceThreads& operator=(const DeviceThreads&) = delete;
 
