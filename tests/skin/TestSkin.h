@@ -49,6 +49,9 @@ struct TestSkin {
 
 // Regions of the test layouts.
 inline void PlaceTestRegions(SkinLayouts& l) {
+  for (int k = 0; k < 4; ++k) l.MainLayout.regions[k] = {150 + 20 * k, 30, 15, 15};
+  for (int k = 12; k <= 16; ++k) l.MainLayout.regions[k] = {70 + 15 * (k - 12), 30, 10, 10};
+  for (int k = 20; k <= 24; ++k) l.MainLayout.regions[k] = {120 + 20 * (k - 20), 140, 15, 15};
   for (int i = 0; i < 5; ++i) l.MainLayout.regions[4 + i] = {10 + 20 * i, 10, 15, 15};
   for (int j = 0; j < 3; ++j) l.MainLayout.regions[9 + j] = {10 + 20 * j, 30, 15, 15};
   l.MainLayout.regions[17] = {110, 10, 15, 15};

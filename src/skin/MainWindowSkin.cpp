@@ -1,0 +1,252 @@
+#include "skin/MainWindowSkin.h"
+
+#include <QColorDialog>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+
+#include "settings/ConfigFile.h"
+
+namespace kestran {
+
+namespace {
+void Call(const std::function<void()>& f) {
+  if (f) f();
+}
+}  // namespace
+
+MainWindowSkin::MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost host)
+    : window_(window),
+      records_(records),
+      host_(std::move(host)),
+      painter_(QString::fromStdString(records.paths.SkinsFolder)),
+      dispatch_({records.settings, records.CurrentProfile, records.language,
+                 records.paths.ConfigPath, layouts_.MainLayout.regions,
+                 layouts_.AdvancedLayout.regions, layouts_.ColourLayout.regions},
+                *this),
+      menuContext_{painter_.images(),
+                   layouts_,
+                   menuState_,
+                   [this] { return records_.language; },
+                   [this] { return CurrentMacroDisplay(); },
+                   [this](int code) {
+                     AssignFunction(records_.settings, dispatch_.state().EditedSlot - 19, code);
+                     window_->update();
+                   },
+                   [this] { window_->repaint(); }} {
+  window_->setMouseTracking(true);
+  window_->setAttribute(Qt::WA_OpaquePaintEvent);
+  window_->setAttribute(Qt::WA_NoSystemBackground);
+}
+
+MainWindowSkin::~MainWindowSkin() {
+  delete menu_;
+}
+
+void MainWindowSkin::LoadPageLayouts() {
+  kestran::LoadPageLayouts(records_.paths.SkinsFolder, records_.language, records_.shell, layouts_);
+}
+
+void MainWindowSkin::LoadWarningLayout() {
+  kestran::LoadWarningLayout(records_.paths.SkinsFolder, records_.language, records_.shell,
+                             layouts_);
+}
+
+void MainWindowSkin::ReloadLayouts() {
+  kestran::LoadSkinLayouts(records_.paths.SkinsFolder, records_.language, records_.shell, layouts_);
+  window_->update();
+}
+
+void MainWindowSkin::BuildWindowShape() {
+  painter_.BuildWindowShape(layouts_.Boxes);
+  if (!painter_.size().isEmpty()) window_->setFixedSize(painter_.size());
+  if (!painter_.windowShape().isEmpty()) window_->setMask(painter_.windowShape());
+  window_->update();
+}
+
+MacroDisplay MainWindowSkin::CurrentMacroDisplay() const {
+  MacroDisplay d;
+  const MacroStore& store = records_.macros;
+  d.macroNum = store.macroNum;
+  d.userMacroName = [&store](int i) {
+    if (i < 0 || i >= kStoreSlots) return std::string();
+    return QString::fromStdU16String(MacroName(store.userSlots[i])).toStdString();
+  };
+  const int current = store.currentMacro;
+  d.currentRepeat =
+      current >= 0 && current < kStoreSlots && store.userSlots[current].repeatMode == 1;
+  if (host_.macroExtras) host_.macroExtras(d);
+  return d;
+}
+
+void MainWindowSkin::Paint(QPaintEvent*) {
+  if (menuState_.SubmenuChosen) {
+    menuState_.SubmenuChosen = false;
+    CloseFunctionMenu();
+  }
+  const MacroDisplay macros = CurrentMacroDisplay();
+  PaintInputs in{
+      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  if (host_.preview) in.preview = host_.preview();
+  const QImage& composed = painter_.Compose(in, layouts_);
+  QPainter p(window_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(0, 0, composed);
+}
+
+void MainWindowSkin::MouseMove(QMouseEvent* event) {
+  if (dragging_) {
+    if (event->buttons() & Qt::LeftButton) {
+      window_->move(event->globalPosition().toPoint() - dragOffset_);
+      return;
+    }
+    dragging_ = false;
+  }
+  const QPoint p = event->position().toPoint();
+  dispatch_.MouseMove(p.x(), p.y());
+}
+
+void MainWindowSkin::MousePress(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint p = event->position().toPoint();
+  dispatch_.LeftDown(p.x(), p.y());
+}
+
+void MainWindowSkin::MouseRelease(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  if (dragging_) dragging_ = false;
+  const QPoint p = event->position().toPoint();
+  dispatch_.LeftUp(p.x(), p.y());
+}
+
+void MainWindowSkin::StyleControl(QWidget* control) const {
+  QPalette palette = control->palette();
+  for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
+    palette.setColor(role, Qt::black);
+  for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    palette.setColor(role, Qt::white);
+  control->setPalette(palette);
+  control->setAutoFillBackground(true);
+  control->setFont(LabelFont(records_.language));
+}
+
+// ---- DispatchActions
+
+void MainWindowSkin::Invalidate(RepaintArea area) {
+  const QRegion region = area == RepaintArea::PaintRegion && !painter_.paintRegion().isEmpty()
+                             ? painter_.paintRegion()
+                             : QRegion(window_->rect());
+  pending_ += region;
+  window_->update(region);
+}
+
+void MainWindowSkin::PaintNow() {
+  if (pending_.isEmpty()) return;
+  const QRegion region = pending_;
+  pending_ = QRegion();
+  if (window_->isVisible()) window_->repaint(region);
+}
+
+void MainWindowSkin::StartDrag(int x, int y) {
+  QWindow* handle = window_->windowHandle();
+  if (handle && handle->startSystemMove()) return;
+  dragging_ = true;
+  dragOffset_ = QPoint(x, y);
+}
+
+void MainWindowSkin::UploadSettings() {
+  Call(host_.uploadSettings);
+}
+void MainWindowSkin::HideToTray() {
+  Call(host_.hideToTray);
+}
+void MainWindowSkin::Minimise() {
+  window_->showMinimized();
+}
+
+void MainWindowSkin::ResetAllProfiles() {
+  if (host_.resetAllProfiles) {
+    host_.resetAllProfiles();
+    return;
+  }
+  kestran::ResetAllProfiles(records_.paths.ConfigPath, records_.CurrentProfile, records_.language,
+                            records_.settings, {nullptr, host_.uploadSettings});
+}
+
+void MainWindowSkin::SwitchLanguage(LanguageMode mode) {
+  if (host_.switchLanguage) host_.switchLanguage(mode);
+}
+
+void MainWindowSkin::ImportProfile() {
+  Call(host_.importProfile);
+}
+void MainWindowSkin::ExportProfile() {
+  Call(host_.exportProfile);
+}
+void MainWindowSkin::ImportMacros() {
+  Call(host_.importMacros);
+}
+void MainWindowSkin::ExportMacros() {
+  Call(host_.exportMacros);
+}
+void MainWindowSkin::AddMacro() {
+  Call(host_.addMacro);
+}
+void MainWindowSkin::DeleteMacro() {
+  Call(host_.deleteMacro);
+}
+void MainWindowSkin::ToggleRecording() {
+  Call(host_.toggleRecording);
+}
+void MainWindowSkin::ApplyRepeatCount() {
+  Call(host_.applyRepeatCount);
+}
+void MainWindowSkin::ToggleRepeatMode() {
+  Call(host_.toggleRepeatMode);
+}
+
+bool MainWindowSkin::ChooseColour(uint32_t& rgb) {
+  const QColor colour = QColorDialog::getColor(Qt::black, window_);
+  if (!colour.isValid()) return false;
+  rgb = colour.rgb() & 0xFFFFFFu;
+  return true;
+}
+
+void MainWindowSkin::WindowOrigin(int& x, int& y) {
+  const QPoint origin = window_->mapToGlobal(QPoint(0, 0));
+  x = origin.x();
+  y = origin.y();
+}
+
+int MainWindowSkin::ShowPrimaryClickWarning(int x, int y) {
+  WarningDlg dialog(menuContext_, QPoint(x, y), window_);
+  return dialog.exec();
+}
+
+void MainWindowSkin::OpenFunctionMenu(int x, int y) {
+  menu_ = new CMenuDlg(menuContext_, window_);
+  menu_->Open(QPoint(x, y));
+}
+
+void MainWindowSkin::CloseFunctionMenu() {
+  if (!menu_) return;
+  menu_->hide();
+  menu_->deleteLater();  // may be inside one of its own (or its submenu's) handlers
+  menu_ = nullptr;
+}
+
+void MainWindowSkin::CreateMacroControls() {
+  Call(host_.createMacroControls);
+}
+void MainWindowSkin::DestroyMacroControls() {
+  Call(host_.destroyMacroControls);
+}
+void MainWindowSkin::RefreshMacroList() {
+  Call(host_.refreshMacroList);
+}
+void MainWindowSkin::StartPreviewIfIdle() {
+  Call(host_.startPreviewIfIdle);
+}
+
+}  // namespace kestran

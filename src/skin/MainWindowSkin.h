@@ -1,0 +1,129 @@
+#pragma once
+
+#include <QPointer>
+#include <QRegion>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "macro/MacroStore.h"
+#include "settings/InputDispatch.h"
+#include "settings/ProgramState.h"
+#include "settings/ShellServices.h"
+#include "skin/MainPainter.h"
+#include "skin/MenuDialogs.h"
+
+namespace kestran {
+
+// What the skinned main window asks of the rest of the program. Any empty function does
+// nothing, so the subsystems can be wired as they arrive.
+struct MainWindowHost {
+  std::function<void()> uploadSettings;
+  std::function<void()> hideToTray;
+  std::function<void()> resetAllProfiles;
+  std::function<void(LanguageMode)> switchLanguage;
+  std::function<void()> importProfile;
+  std::function<void()> exportProfile;
+  std::function<void()> importMacros;
+  std::function<void()> exportMacros;
+  std::function<void()> addMacro;
+  std::function<void()> deleteMacro;
+  std::function<void()> toggleRecording;
+  std::function<void()> applyRepeatCount;
+  std::function<void()> toggleRepeatMode;
+  std::function<void()> createMacroControls;
+  std::function<void()> destroyMacroControls;
+  std::function<void()> refreshMacroList;
+  std::function<void()> startPreviewIfIdle;
+  // Recorder and editor state shown on the advanced page (Recording, DownCount, UpCount).
+  std::function<void(MacroDisplay&)> macroExtras;
+  std::function<PreviewDisplay()> preview;
+};
+
+// The records of the main window that the skin reads and edits; all outlive it.
+struct MainWindowRecords {
+  ProfileSettings& settings;
+  Shared<int32_t>& CurrentProfile;
+  LanguageMode& language;
+  const Paths& paths;
+  MacroStore& macros;
+  ShellServices& shell;
+};
+
+// The skinned look and the mouse handling of the main window: layouts, shape, paint, input
+// dispatch, function menus and the warning window. The window forwards its paint and mouse
+// events here and keeps everything else.
+class MainWindowSkin : private DispatchActions {
+ public:
+  MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost host);
+  ~MainWindowSkin() override;
+
+  // Start-up: page layouts before the macro controls exist, the warning layout after them.
+  void LoadPageLayouts();
+  void LoadWarningLayout();
+  // A language switch: all four layouts again (the shape stays).
+  void ReloadLayouts();
+  // Cuts the window's outline from the mask and fixes its size.
+  void BuildWindowShape();
+
+  void Paint(QPaintEvent* event);
+  void MouseMove(QMouseEvent* event);
+  void MousePress(QMouseEvent* event);
+  void MouseRelease(QMouseEvent* event);
+
+  // Colours and font of the advanced page's edit and list boxes: white on black, 10 points.
+  void StyleControl(QWidget* control) const;
+
+  SkinLayouts& layouts() { return layouts_; }
+  UiState& ui() { return dispatch_.state(); }
+  MenuState& menuState() { return menuState_; }
+  InputDispatch& dispatch() { return dispatch_; }
+  MainPainter& painter() { return painter_; }
+  CMenuDlg* functionMenu() const { return menu_; }
+  MacroDisplay CurrentMacroDisplay() const;
+
+ private:
+  // DispatchActions
+  void Invalidate(RepaintArea area) override;
+  void PaintNow() override;
+  void StartDrag(int x, int y) override;
+  void UploadSettings() override;
+  void HideToTray() override;
+  void Minimise() override;
+  void ResetAllProfiles() override;
+  void SwitchLanguage(LanguageMode mode) override;
+  void ImportProfile() override;
+  void ExportProfile() override;
+  void ImportMacros() override;
+  void ExportMacros() override;
+  void AddMacro() override;
+  void DeleteMacro() override;
+  void ToggleRecording() override;
+  void ApplyRepeatCount() override;
+  void ToggleRepeatMode() override;
+  bool ChooseColour(uint32_t& rgb) override;
+  void WindowOrigin(int& x, int& y) override;
+  int ShowPrimaryClickWarning(int x, int y) override;
+  void OpenFunctionMenu(int x, int y) override;
+  void CloseFunctionMenu() override;
+  void CreateMacroControls() override;
+  void DestroyMacroControls() override;
+  void RefreshMacroList() override;
+  void StartPreviewIfIdle() override;
+
+  QWidget* window_;
+  MainWindowRecords records_;
+  MainWindowHost host_;
+  SkinLayouts layouts_;
+  MainPainter painter_;
+  InputDispatch dispatch_;
+  MenuState menuState_;
+  MenuContext menuContext_;
+  QPointer<CMenuDlg> menu_;
+  QRegion pending_;
+  // Window move by hand when the window manager cannot move it.
+  bool dragging_ = false;
+  QPoint dragOffset_;
+};
+
+}  // namespace kestran

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "skin/MainWindowSkin.h"
+#include "skin/TestSkin.h"
+
+namespace kestran {
+namespace {
+
+using namespace kestran::testing;
+
+struct NullShell : ShellServices {
+  void ShowMessage(const std::string&) override {}
+  void ExitDriver() override {}
+};
+
+// A window that forwards paint and mouse input, as the main window does.
+class ForwardingWindow : public QWidget {
+ public:
+  MainWindowSkin* skin = nullptr;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override { skin->Paint(e); }
+  void mouseMoveEvent(QMouseEvent* e) override { skin->MouseMove(e); }
+  void mousePressEvent(QMouseEvent* e) override { skin->MousePress(e); }
+  void mouseReleaseEvent(QMouseEvent* e) override { skin->MouseRelease(e); }
+};
+
+void Send(QWidget* w, QEvent::Type type, QPoint p) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(w, &e);
+}
+void Click(QWidget* w, QPoint p) {
+  Send(w, QEvent::MouseMove, p);
+  Send(w, QEvent::MouseButtonPress, p);
+  Send(w, QEvent::MouseButtonRelease, p);
+}
+MainWindowHost CountingHost(int* uploads) {
+  MainWindowHost host;
+  host.uploadSettings = [uploads] { ++*uploads; };
+  return host;
+}
+
+QPoint Centre(const SkinRegion& r) {
+  return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
+class MainWindowSkinTest : public ::testing::Test {
+ protected:
+  MainWindowSkinTest()
+      : paths(Paths::For(skin.folder().toStdString(), skin.folder().toStdString(), "")),
+        windowSkin(&window, {settings, currentProfile, language, paths, macros, shell},
+                   CountingHost(&uploads)) {
+    window.skin = &windowSkin;
+    WriteImage(skin.folder() + "/menu_mask.jpg", Flat(Qt::black, 120, 200));
+    WriteImage(skin.folder() + "/advanced menu_mask.jpg", Flat(Qt::black, 100, 240));
+    PlaceTestRegions(windowSkin.layouts());
+    ApplyFactoryDefaults(settings);
+    windowSkin.BuildWindowShape();
+    window.show();
+    QCoreApplication::processEvents();  // exposed: repaints happen at once
+  }
+
+  const SkinRegion& Main(int k) { return windowSkin.layouts().MainLayout.regions[k]; }
+
+  TestSkin skin;
+  Paths paths;
+  ProfileSettings settings;
+  Shared<int32_t> currentProfile = 1;
+  LanguageMode language = LanguageMode::English;
+  MacroStore macros;
+  NullShell shell;
+  int uploads = 0;
+  ForwardingWindow window;
+  MainWindowSkin windowSkin;
+};
+
+TEST_F(MainWindowSkinTest, ClicksEditSettingsAndShowInThePaint) {
+  EXPECT_EQ(window.size(), QSize(kSkinWidth, kSkinHeight));
+  EXPECT_FALSE(window.mask().contains(QPoint(0, 3)));
+
+  Click(&window, Centre(Main(66 + 12 * 2 + 9)));  // stage 2, step 9
+  EXPECT_EQ(settings.DPI_SET[2], 9);
+  QImage shot(window.size(), QImage::Format_RGB32);
+  window.render(&shot);
+  const SkinRegion& cell = Main(66 + 12 * 2 + 9);
+  EXPECT_EQ(shot.pixel(cell.x + 1, cell.y + 1), QColor::fromRgb(settings.StageColour[2]).rgb());
+  EXPECT_EQ(shot.pixelColor(Main(4).x + 7, Main(4).y + 1), kDown);  // current profile 1
+}
+
+TEST_F(MainWindowSkinTest, MenuClosesOnAMainPagePressAndAfterASubmenuChoice) {
+  settings.K[1] = 2;
+  Click(&window, Centre(Main(20)));  // slot 1: no warning, slot 0 holds the primary click
+  QPointer<CMenuDlg> menu = windowSkin.functionMenu();
+  ASSERT_FALSE(menu.isNull());
+  EXPECT_TRUE(menu->isVisible());
+  Click(&window, Centre(Main(100)));
+  EXPECT_FALSE(menu->isVisible());
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+
+  Click(&window, Centre(Main(20)));
+  menu = windowSkin.functionMenu();
+  ASSERT_FALSE(menu.isNull());
+  Send(menu, QEvent::MouseMove, {10, menu->rowHeight() * 6 + 2});  // row 7
+  ASSERT_NE(menu->submenu(), nullptr);
+  Click(menu->submenu(), {10, menu->submenu()->itemHeight() * 2 + 2});  // item 3: code 13
+  EXPECT_EQ(settings.K[1], 13);
+  EXPECT_FALSE(windowSkin.menuState().SubmenuChosen);  // the main window painted at once
+  EXPECT_EQ(windowSkin.functionMenu(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+}
+
+TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
+  macros.macroNum = 1;
+  SetMacroName(macros.userSlots[0], u"Combo");
+  settings.K[0] = 41;
+  EXPECT_EQ(windowSkin.CurrentMacroDisplay().userMacroName(0), "Combo");
+  Click(&window, Centre(Main(3)));
+  EXPECT_EQ(uploads, 1);
+}
+
+}  // namespace
+}  // namespace kestran
