@@ -33,15 +33,15 @@ uint8_t MouseButtonBit(uint8_t code) {
 // Plays one bound macro. Each step is read under the store's lock and performed after it is
 // released, so the user-interface thread waits at most for one copy of four bytes.
 void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBinding& binding,
-               const std::atomic<bool>& quit) {
+               const StopSignal& stop) {
   const MacroSlot& slot = *binding.slot;
   int repetitions;
   {
     std::lock_guard<std::mutex> lock(ctx.macros.mutex);
     repetitions = RepetitionsFor(slot, binding.user, ctx.settings.MACRO_MODE2);
   }
-  for (int r = 0; r < repetitions && !quit; ++r) {
-    for (int k = 0; !quit; ++k) {
+  for (int r = 0; r < repetitions && !stop.Requested(); ++r) {
+    for (int k = 0; !stop.Requested(); ++k) {
       MacroEvent event;
       {
         std::lock_guard<std::mutex> lock(ctx.macros.mutex);
@@ -58,10 +58,10 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
 }
 
 void PerformFunction(DeviceThreadsContext& ctx, PlaybackState& state, int code,
-                     const std::atomic<bool>& quit) {
+                     const StopSignal& stop) {
   const MacroBinding binding = MacroForCode(ctx.macros, code);
   if (binding.slot != nullptr) {
-    PlayMacro(ctx, state, binding, quit);
+    PlayMacro(ctx, state, binding, stop);
   } else if (auto usage = ConsumerUsageFor(code)) {
     SendConsumerKey(ctx.link, *usage);  // the mouse expects no release report
   } else if (code == FunctionCode::Calculator) {
@@ -117,10 +117,28 @@ void ReleaseAll(DeviceLink& link, PlaybackState& state) {
   SendKeyboardKeys(link, state.HeldKeys);
 }
 
+void StopSignal::Request() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  raised_.notify_all();
+}
+
+bool StopSignal::SleepFor(std::chrono::steady_clock::duration duration) const {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return !raised_.wait_for(lock, duration, [this] { return stop_.load(); });
+}
+
 bool ListenOnce(DeviceThreadsContext& ctx) {
   if (ReadInputReport(ctx.link) <= 0) return false;
+  HandleInputReport(ctx);
+  return true;
+}
+
+void HandleInputReport(DeviceThreadsContext& ctx) {
   const uint8_t code = ctx.link.inputBuffer[1];
-  if (code <= kButtonEventBase) return true;
+  if (code <= kButtonEventBase) return;
   DeviceEventState& ev = ctx.events;
   if (ctx.link.inputBuffer[2] == kReleaseMark) {
     if (ctx.settings.MACRO_MODE2 != 0) ev.stopRequested = true;
@@ -130,10 +148,9 @@ bool ListenOnce(DeviceThreadsContext& ctx) {
   } else if (ctx.settings.MACRO_MODE2 == 0) {
     ev.stopRequested = true;  // a further press ends the playing macro; it is not queued
   }
-  return true;
 }
 
-void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const std::atomic<bool>& quit) {
+void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const StopSignal& stop) {
   DeviceEventState& ev = ctx.events;
   if (!ev.pending) return;
   const uint8_t code = ev.eventCode;
@@ -145,7 +162,7 @@ void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const std::atomic<
       if (ctx.requestRepaint) ctx.requestRepaint();
       SaveDpiLevel(ctx.configPath, ctx.currentProfile, ctx.settings);
     }
-    PerformFunction(ctx, state, ctx.settings.K[size_t(i)], quit);
+    PerformFunction(ctx, state, ctx.settings.K[size_t(i)], stop);
   }
   ev.pending = false;
   ev.stopRequested = false;
@@ -159,32 +176,47 @@ DeviceThreads::~DeviceThreads() {
 
 void DeviceThreads::Start() {
   if (Running()) return;
-  quit_ = false;
-  listener_ = std::thread([this] { ListenerThread(); });
+  stop_.Reset();
+  listenerControl_ = std::make_shared<ListenerControl>();
+  // The listener holds its control block and the link and context by reference; after a stop
+  // it touches only the control block.
+  listener_ = std::thread([control = listenerControl_, ctx = &ctx_] {
+    RaiseThreadPriority();
+    for (;;) {
+      control->inRead = true;
+      if (control->quit) break;
+      const bool read = ReadInputReport(ctx->link) > 0;
+      control->inRead = false;
+      if (control->quit) break;
+      if (read) HandleInputReport(*ctx);
+      control->pause.SleepFor(kPollPeriod);
+    }
+  });
   action_ = std::thread([this] { ActionThread(); });
 }
 
 void DeviceThreads::Stop(const std::function<void()>& wakeListener) {
-  if (!Running()) return;
-  quit_ = true;
-  if (wakeListener) wakeListener();
-  listener_.join();
-  action_.join();
-}
-
-void DeviceThreads::ListenerThread() {
-  RaiseThreadPriority();
-  while (!quit_) {
-    ListenOnce(ctx_);
-    std::this_thread::sleep_for(kPollPeriod);
+  stop_.Request();
+  if (action_.joinable()) action_.join();
+  if (!listener_.joinable()) return;
+  ListenerControl& control = *listenerControl_;
+  control.quit = true;  // then inRead: a listener not seen inside a read sees quit before one
+  control.pause.Request();
+  if (wakeListener) {
+    wakeListener();
+    listener_.join();
+  } else if (control.inRead && ctx_.link.readHandle.State() == HandleState::Open) {
+    listener_.detach();  // blocked until a report comes; reads on no handle fail at once
+  } else {
+    listener_.join();
   }
 }
 
 void DeviceThreads::ActionThread() {
   RaiseThreadPriority();
-  while (!quit_) {
-    ActOnce(ctx_, playback_, quit_);
-    std::this_thread::sleep_for(kPollPeriod);
+  while (!stop_.Requested()) {
+    ActOnce(ctx_, playback_, stop_);
+    stop_.SleepFor(kPollPeriod);
   }
 }
 

@@ -3,8 +3,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -77,39 +80,66 @@ struct DeviceThreadsContext {
   ProgramLauncher* launcher = nullptr;  // may be null: codes 39 and 40 then do nothing
 };
 
+// Asks the device threads to end; their pauses end early when it is raised. Only tests and
+// the end of the process ever raise it.
+class StopSignal {
+ public:
+  bool Requested() const { return stop_; }
+  void Request();
+  void Reset() { stop_ = false; }
+  // Waits `duration` unless a stop is requested first; false when stopped.
+  bool SleepFor(std::chrono::steady_clock::duration duration) const;
+
+ private:
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable raised_;
+};
+
 // One pass of each thread's loop, so tests and benchmarks can drive them step by step.
+// Listener: what one input report read into link.inputBuffer means for the event state.
+void HandleInputReport(DeviceThreadsContext& ctx);
 // Listener: reads one input report (failing at once while the read collection is not open)
-// and updates the event state. Returns false when the read failed.
+// and handles it. Returns false when the read failed.
 bool ListenOnce(DeviceThreadsContext& ctx);
-// Action: handles a pending press, if any, then clears pending and stopRequested. `quit` ends
-// a playing macro early (only tests ever set it).
-void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const std::atomic<bool>& quit);
+// Action: handles a pending press, if any, then clears pending and stopRequested. A stop
+// request ends a playing macro after the current step.
+void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const StopSignal& stop);
 
 // The listener and action threads. The program starts them once (start-up step 3, before the
-// mouse is opened) and never stops them: they end with the process, so the program keeps this
-// object and the records it shares alive until then. Tests stop them with Stop().
+// mouse is opened) and never stops them: they end with the process. Tests stop them.
 class DeviceThreads {
  public:
   explicit DeviceThreads(DeviceThreadsContext ctx);
-  // Stop() without a wake function: blocks while the listener waits in a read.
+  // Stop() without a wake function.
   ~DeviceThreads();
   DeviceThreads(const DeviceThreads&) = delete;
   DeviceThreads& operator=(const DeviceThreads&) = delete;
 
   void Start();
-  // Ends both threads and waits for them. A listener blocked in a read only notices once the
-  // read returns: `wakeListener` must make it return (for example inject an input report or
-  // unplug the virtual mouse) unless the read collection is not open.
+  // Ends both threads. The action thread is joined at once (its pauses are interrupted). A
+  // listener waiting in a read can only notice after the read returns: `wakeListener` makes it
+  // return (for example an input report injected into the virtual mouse) and the listener is
+  // joined. Without one, a listener inside a read of the open read collection is left behind:
+  // when the read returns it touches only its own stop flags (and the buffer the read fills),
+  // so this is only for the end of the process.
   void Stop(const std::function<void()>& wakeListener = {});
-  bool Running() const { return listener_.joinable(); }
+  bool Running() const { return listener_.joinable() || action_.joinable(); }
 
  private:
-  void ListenerThread();
+  // Shared with the listener, which may outlive this object at the end of the process.
+  struct ListenerControl {
+    std::atomic<bool> quit{false};
+    std::atomic<bool> inRead{false};
+    StopSignal pause;
+  };
+
   void ActionThread();
 
   DeviceThreadsContext ctx_;
   PlaybackState playback_;
-  std::atomic<bool> quit_{false};
+  StopSignal stop_;
+  std::shared_ptr<ListenerControl> listenerControl_;
   std::thread listener_;
   std::thread action_;
 };
