@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
   TripleClick(c[0], u"三连击");
   Shortcut(c[1], u"新建标签页", 'T');
   Shortcut(c[2], u"关闭标签页", 'W');
-  chinese.macroNum = 3;
+  Shortcut(c[3], u"恢复关闭的标签页", 'T', true);
+  chinese.macroNum = 4;
   ok &= Write(skins + "/INI_CN/defMacro.dat", chinese);
   ok &= Write(program + "/Macro_CN.dat", chinese);
 

@@ -185,9 +185,10 @@ QImage AdvancedPage(const Composer& c) {
     }
   };
   const QStringList macros =
-      c.english() ? QStringList{"Triple click", "New tab", "Close tab", "Type gg"}
-                  : QStringList{QString::fromUtf8("三连击"), QString::fromUtf8("新建标签页"),
-                                QString::fromUtf8("关闭标签页")};
+      c.english()
+          ? QStringList{"Triple click", "New tab", "Close tab", "Type gg"}
+          : QStringList{QString::fromUtf8("三连击"), QString::fromUtf8("新建标签页"),
+                        QString::fromUtf8("关闭标签页"), QString::fromUtf8("恢复关闭的标签页")};
   lines(box("macro_name"), {macros[1]}, -1);
   lines(box("repeat_count"), {"3"}, -1);
   lines(box("macro_list"), macros, 1);

@@ -112,10 +112,10 @@ void AddAdvancedPage(Skin& s) {
   add(a, 39, {220, 88, 180, 20}, Kind::Text, "list_head", "Macro list",
       QString::fromUtf8("宏列表"));
   add(a, 40, {408, 88, 200, 20}, Kind::Text, "event_head", "Events", QString::fromUtf8("事件列表"));
-  add(a, 4, {408, 112, 104, 26}, Kind::Record, "record", "Record", QString::fromUtf8("录制"));
-  add(a, 43, {516, 112, 44, 26}, Kind::ValueBox, "down_count", QString::fromUtf8("[↓]0"),
+  add(a, 4, {408, 112, 88, 26}, Kind::Record, "record", "Record", QString::fromUtf8("录制"));
+  add(a, 43, {500, 112, 52, 26}, Kind::ValueBox, "down_count", QString::fromUtf8("[↓]0"),
       QString::fromUtf8("[↓]0"));
-  add(a, 44, {564, 112, 44, 26}, Kind::ValueBox, "up_count", QString::fromUtf8("[↑]0"),
+  add(a, 44, {556, 112, 52, 26}, Kind::ValueBox, "up_count", QString::fromUtf8("[↑]0"),
       QString::fromUtf8("[↑]0"));
   add(a, 2, {220, 424, 86, 28}, Kind::Button, "add", "Add", QString::fromUtf8("添加"));
   add(a, 3, {314, 424, 86, 28}, Kind::Button, "delete", "Delete", QString::fromUtf8("删除"));

@@ -191,14 +191,14 @@ void DrawPreviewSwatch(QPainter& g, const QRect& r, const QColor& colour) {
   const QPointF c = QRectF(r).center();
   QRadialGradient glow(c, r.width() * 0.5);
   QColor inner = colour, outer = colour;
-  inner.setAlpha(235);
+  inner.setAlpha(255);
   outer.setAlpha(0);
   glow.setColorAt(0, inner);
-  glow.setColorAt(0.55, QColor(colour.red(), colour.green(), colour.blue(), 150));
+  glow.setColorAt(0.62, QColor(colour.red(), colour.green(), colour.blue(), 205));
   glow.setColorAt(1, outer);
   g.setPen(Qt::NoPen);
   g.setBrush(glow);
-  g.drawEllipse(c, r.width() * 0.46, r.height() * 0.46);
+  g.drawEllipse(c, r.width() * 0.47, r.height() * 0.47);
   // A dark mouse silhouette with its light stripe in the colour.
   const QRectF m(c.x() - 38, c.y() - 72, 76, 144);
   g.setBrush(QColor(0x15, 0x18, 0x1d));
@@ -330,7 +330,7 @@ void DrawRegion(QPainter& g, const Region& r, State s) {
       break;
     }
     case Kind::Swatch:
-      Rounded(g, rf, 4, p::Control, s == State::Normal ? p::ControlBorder : p::Accent, 1.0);
+      Rounded(g, rf, 4, look.fill, look.border, look.width);
       break;
     case Kind::DpiCell: {
       g.setRenderHint(QPainter::Antialiasing, false);
