@@ -218,6 +218,40 @@ TEST_F(MainPainterTest, SettingsOutsideTheirRangeNeverReachOutsideTheLayouts) {
             QColor::fromRgb(settings.StageColour[5]).rgb());
 }
 
+TEST_F(MainPainterTest, ColourPageShowsModeSpeedCycleColoursAndSwatch) {
+  for (int k = 0; k <= 16; ++k) layouts.ColourLayout.regions[k] = {10 + 12 * k, 130, 10, 10};
+  layouts.ColourLayout.regions[32] = {10, 145, 20, 10};
+  WriteImage(skin.folder() + "/color_green.jpg", Flat(QColor(0, 0, 255)));
+  ui.CurrentPage = Page::Colour;
+  SetCycleFlagsFromByte(settings, 0b0000101);
+  auto shown = [&](int k) {
+    return Paint().pixelColor(layouts.ColourLayout.regions[k].x + 1,
+                              layouts.ColourLayout.regions[k].y + 1) == kDown;
+  };
+  const SkinRegion& swatch = layouts.ColourLayout.regions[32];
+  auto swatchColour = [&](PreviewDisplay preview) {
+    PaintInputs in{ui, settings, currentProfile, language, macros, preview};
+    return painter.Compose(in, layouts).pixelColor(swatch.x + 1, swatch.y + 1);
+  };
+
+  settings.LED_TYPE = 1;
+  settings.LED_CYC_TIME = 3;
+  EXPECT_TRUE(shown(7 + 1));
+  EXPECT_FALSE(shown(7));
+  EXPECT_TRUE(shown(16 - 3));
+  EXPECT_TRUE(shown(0));
+  EXPECT_FALSE(shown(1));
+  EXPECT_TRUE(shown(2));
+  settings.LED_TYPE = 2;  // no speed selection
+  for (int k = 11; k <= 16; ++k) EXPECT_FALSE(shown(k)) << k;
+
+  EXPECT_EQ(swatchColour({3, false}), QColor(0, 0, 255));
+  EXPECT_EQ(swatchColour({0, false}), kOver);
+  EXPECT_EQ(swatchColour({1, false}), kDown);
+  EXPECT_EQ(swatchColour({3, true}), kNormal);
+  EXPECT_EQ(swatchColour({4, false}), kNormal);  // colour file absent: nothing copied
+}
+
 TEST(WindowShape, LightPixelsAreOutside) {
   QImage mask(7, 5, QImage::Format_RGB32);
   mask.fill(QColor(0, 0, 0));
