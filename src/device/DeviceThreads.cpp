@@ -16,6 +16,7 @@ namespace kestran {
 namespace {
 
 constexpr uint8_t kMouseButtonBits = 0x07;
+constexpr std::chrono::milliseconds kListenerGrace{100};
 
 uint8_t MouseButtonBit(uint8_t code) {
   switch (code) {
@@ -178,14 +179,14 @@ void DeviceThreads::Start() {
   if (Running()) return;
   stop_.Reset();
   listenerControl_ = std::make_shared<ListenerControl>();
-  // The listener holds its control block and the link and context by reference; after a stop
-  // it touches only the control block.
-  listener_ = std::thread([control = listenerControl_, ctx = &ctx_] {
+  // The listener owns a share of its control block and holds the link itself (a record of the
+  // whole run); it reaches this object's context only while no stop is requested.
+  listener_ = std::thread([control = listenerControl_, link = &ctx_.link, ctx = &ctx_] {
     RaiseThreadPriority();
     for (;;) {
       control->inRead = true;
       if (control->quit) break;
-      const bool read = ReadInputReport(ctx->link) > 0;
+      const bool read = ReadInputReport(*link) > 0;
       control->inRead = false;
       if (control->quit) break;
       if (read) HandleInputReport(*ctx);
@@ -202,14 +203,16 @@ void DeviceThreads::Stop(const std::function<void()>& wakeListener) {
   ListenerControl& control = *listenerControl_;
   control.quit = true;  // then inRead: a listener not seen inside a read sees quit before one
   control.pause.Request();
-  if (wakeListener) {
-    wakeListener();
+  if (wakeListener) wakeListener();
+  // Failing reads (no handle, a removed mouse) return at once; a read that still has not
+  // returned after a short while waits for a report that may never come.
+  const auto giveUp = std::chrono::steady_clock::now() + kListenerGrace;
+  while (!wakeListener && control.inRead && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!wakeListener && control.inRead)
+    listener_.detach();
+  else
     listener_.join();
-  } else if (control.inRead && ctx_.link.readHandle.State() == HandleState::Open) {
-    listener_.detach();  // blocked until a report comes; reads on no handle fail at once
-  } else {
-    listener_.join();
-  }
 }
 
 void DeviceThreads::ActionThread() {

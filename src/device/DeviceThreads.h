@@ -120,9 +120,9 @@ class DeviceThreads {
   // Ends both threads. The action thread is joined at once (its pauses are interrupted). A
   // listener waiting in a read can only notice after the read returns: `wakeListener` makes it
   // return (for example an input report injected into the virtual mouse) and the listener is
-  // joined. Without one, a listener inside a read of the open read collection is left behind:
-  // when the read returns it touches only its own stop flags (and the buffer the read fills),
-  // so this is only for the end of the process.
+  // joined. Without one, a listener still inside a read after 100 ms is left behind: when
+  // the read returns it touches only its own stop flags (and the link the read fills), so
+  // this is only for the end of the process.
   void Stop(const std::function<void()>& wakeListener = {});
   bool Running() const { return listener_.joinable() || action_.joinable(); }
 

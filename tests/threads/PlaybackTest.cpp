@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -346,6 +347,28 @@ TEST(DeviceThreads, ListenerPollsWithoutADeviceAndStopsCleanly) {
   EXPECT_FALSE(events.pending);
   threads.Stop();
   EXPECT_FALSE(threads.Running());
+}
+
+// The program's end: the listener waits in a read of the open mouse and nobody wakes it.
+TEST(DeviceThreads, StopWithoutWakeDoesNotWaitForABlockedRead) {
+  // Leaked on purpose: the listener left behind still waits in a read on them.
+  auto* dir = new test::TempDir;
+  auto* mouse = new VirtualK510(dir->path());
+  auto* link = new DeviceLink;
+  ASSERT_TRUE(FindDevice(*link, *mouse));
+  ProfileSettings settings;
+  MacroStore store;
+  DeviceEventState events;
+  Shared<int32_t> profile = 1;
+  {
+    DeviceThreads threads(DeviceThreadsContext{
+        *link, settings, store, events, dir->File("config.ini"), profile, {}, nullptr});
+    threads.Start();
+    std::this_thread::sleep_for(20ms);
+    threads.Stop();
+    EXPECT_FALSE(threads.Running());
+  }
+  std::filesystem::remove_all(dir->path());
 }
 
 TEST(PlaybackState, HeldKeysAndMouseButtonRules) {
