@@ -173,29 +173,29 @@ void AddColourPage(Skin& s) {
 
   add(c, 19, {204, 50, 420, 30}, Kind::Text, "effect_title", "Lighting effect",
       QString::fromUtf8("灯光效果"));
-  add(c, 20, {220, 88, 388, 18}, Kind::Text, "mode_head", "Mode", QString::fromUtf8("模式"));
+  add(c, 20, {220, 94, 388, 18}, Kind::Text, "mode_head", "Mode", QString::fromUtf8("模式"));
   const char* modeEn[4] = {"Breathing", "Colour cycle", "Steady", "Off"};
   const char* modeCn[4] = {"呼吸", "七彩循环", "常亮", "关闭"};
   for (int t = 0; t < 4; ++t)
-    add(c, 7 + t, {220 + (t % 2) * 198, 110 + (t / 2) * 40, 190, 32}, Kind::Radio, "led_mode",
+    add(c, 7 + t, {220 + (t % 2) * 198, 116 + (t / 2) * 40, 190, 32}, Kind::Radio, "led_mode",
         modeEn[t], QString::fromUtf8(modeCn[t]));
-  add(c, 21, {220, 198, 388, 18}, Kind::Text, "speed_head", "Speed", QString::fromUtf8("速度"));
+  add(c, 21, {220, 220, 388, 18}, Kind::Text, "speed_head", "Speed", QString::fromUtf8("速度"));
   // Left to right from slow to fast: region 16 is speed 0, region 11 speed 5.
   for (int k = 0; k < 6; ++k)
-    add(c, 16 - k, {220 + k * 66, 220, 58, 28}, Kind::Step, "led_speed", QString::number(k + 1),
+    add(c, 16 - k, {220 + k * 66, 242, 58, 28}, Kind::Step, "led_speed", QString::number(k + 1),
         QString::number(k + 1));
-  add(c, 22, {220, 252, 58, 16}, Kind::Text, "slow", "Slow", QString::fromUtf8("慢"));
-  add(c, 23, {550, 252, 58, 16}, Kind::Text, "fast", "Fast", QString::fromUtf8("快"));
-  add(c, 24, {220, 282, 388, 18}, Kind::Text, "cycle_head", "Cycle colours",
+  add(c, 22, {220, 274, 58, 16}, Kind::Text, "slow", "Slow", QString::fromUtf8("慢"));
+  add(c, 23, {550, 274, 58, 16}, Kind::Text, "fast", "Fast", QString::fromUtf8("快"));
+  add(c, 24, {220, 318, 388, 18}, Kind::Text, "cycle_head", "Cycle colours",
       QString::fromUtf8("循环颜色"));
   const char* colEn[7] = {"Yellow", "Blue", "Pink", "Green", "Red", "Cyan", "White"};
   const char* colCn[7] = {"黄色", "蓝色", "粉色", "绿色", "红色", "青色", "白色"};
   for (int k = 0; k < 7; ++k)
-    add(c, k, {220 + (k % 4) * 98, 304 + (k / 4) * 40, 94, 32}, Kind::Chip, "cycle_colour",
+    add(c, k, {220 + (k % 4) * 98, 340 + (k / 4) * 40, 94, 32}, Kind::Chip, "cycle_colour",
         colEn[k], QString::fromUtf8(colCn[k]), k);
-  add(c, 25, {212, 390, 404, 18}, Kind::Text, "cycle_hint", "Click a colour to add or remove it",
+  add(c, 25, {212, 480, 404, 18}, Kind::Text, "cycle_hint", "Click a colour to add or remove it",
       QString::fromUtf8("点击颜色加入或移出循环"));
-  add(c, 26, {212, 410, 404, 18}, Kind::Text, "speed_hint",
+  add(c, 26, {212, 502, 404, 18}, Kind::Text, "speed_hint",
       "Speed applies to breathing and colour cycle",
       QString::fromUtf8("速度用于呼吸和七彩循环模式"));
 

@@ -168,13 +168,16 @@ void DrawLogo(QPainter& g, const QRectF& r) {
   g.setPen(Qt::NoPen);
   g.setBrush(grad);
   g.drawRoundedRect(r, r.width() * 0.25, r.width() * 0.25);
-  const QRectF m(r.left() + r.width() * 0.3, r.top() + r.height() * 0.16, r.width() * 0.4,
-                 r.height() * 0.68);
-  g.setPen(QPen(Qt::white, std::max(1.0, r.width() / 16)));
+  const QRectF m(r.left() + r.width() * 0.27, r.top() + r.height() * 0.15, r.width() * 0.46,
+                 r.height() * 0.7);
+  const qreal pen = std::max(1.0, r.width() / 14);
+  g.setPen(QPen(Qt::white, pen, Qt::SolidLine, Qt::RoundCap));
   g.setBrush(Qt::NoBrush);
   g.drawPath(MouseBody(m));
-  g.drawLine(QPointF(m.center().x(), m.top() + m.height() * 0.1),
-             QPointF(m.center().x(), m.top() + m.height() * 0.36));
+  g.drawLine(QPointF(m.left() + pen, m.top() + m.height() * 0.42),
+             QPointF(m.right() - pen, m.top() + m.height() * 0.42));
+  g.drawLine(QPointF(m.center().x(), m.top() + pen),
+             QPointF(m.center().x(), m.top() + m.height() * 0.42));
 }
 
 void DrawChrome(QPainter& g) {

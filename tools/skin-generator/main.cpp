@@ -24,7 +24,8 @@ bool failed = false;
 void Save(const QImage& img, const QString& path) {
   const bool bmp = path.endsWith(".bmp");
   const bool ok = bmp ? img.convertToFormat(QImage::Format_RGB888).save(path, "BMP")
-                      : img.save(path, path.endsWith(".png") ? "PNG" : "JPG", 95);
+                  : path.endsWith(".png") ? img.save(path, "PNG")
+                                          : img.save(path, "JPG", 95);
   if (!ok) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     failed = true;
