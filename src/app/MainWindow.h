@@ -3,9 +3,15 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "device/DeviceLink.h"
+#include "device/DeviceThreads.h"
+#include "device/HidServices.h"
+#include "device/SystemMouseSettings.h"
+#include "macro/MacroStore.h"
 #include "settings/ProfileSettings.h"
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
@@ -25,6 +31,10 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   ~CZOL_ZUroroDlg() override;
 
   void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+  // The HID services and system mouse settings to use instead of this machine's (tests).
+  // Call before Initialise.
+  void SetDeviceServices(std::unique_ptr<HidServices> hid,
+                         std::unique_ptr<SystemMouseSettings> system);
 
   // Runs the start-up steps in order. False when the program has ended during start-up
   // (no mouse, or a required skin file missing): the caller returns 0 without an event loop.
@@ -43,6 +53,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   ProfileSettings& settings() { return settings_; }
   int CurrentProfile() const { return CurrentProfile_; }
   LanguageMode Language() const { return language_; }
+  MacroStore& macros() { return macros_; }
+  DeviceLink& link() { return link_; }
 
  signals:
   // Emitted once, when ExitDriver has run: the application leaves its event loop.
@@ -73,12 +85,23 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void RemoveTrayIcon();
   void SendDriverExit();
   void ResetSystemPointerSpeed();
+  // Device-change notifications: the removal of the mouse ends the program.
+  void OnDeviceRemoved(const std::string& path);
+  // Asks for a repaint from any thread; the paint happens on the user-interface thread.
+  void RequestRepaint();
 
   Paths paths_;
   ProfileSettings settings_;
   Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
   LanguageMode language_ = LanguageMode::Chinese;
   MessagePresenter presenter_;
+  std::unique_ptr<HidServices> hid_;
+  std::unique_ptr<SystemMouseSettings> system_;
+  DeviceLink link_;
+  MacroStore macros_;
+  DeviceEventState events_;
+  std::unique_ptr<ProgramLauncher> launcher_;
+  std::unique_ptr<DeviceThreads> threads_;  // never stopped: they end with the process
   bool deviceFound_ = false;
   bool ended_ = false;
 };

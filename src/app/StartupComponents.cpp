@@ -1,25 +1,89 @@
+#include <QMetaObject>
+#include <QThread>
+
 #include "app/MainWindow.h"
+#include "device/Discovery.h"
+#include "device/FeatureReport.h"
+#include "device/Upload.h"
+#include "device/qt/HidServicesFactory.h"
+#include "device/qt/ProgramLauncher.h"
+#include "device/qt/SystemMouseSettingsFactory.h"
+#include "macro/MacroFile.h"
 
 namespace kestran {
 
 // The start-up and exit steps that call into the other subsystems. The order of the steps is
 // kept in CZOL_ZUroroDlg::Initialise and CZOL_ZUroroDlg::ExitDriver.
-void CZOL_ZUroroDlg::ClearDeviceEventState() {}
-void CZOL_ZUroroDlg::StartDeviceThreads() {}
+
+void CZOL_ZUroroDlg::SetDeviceServices(std::unique_ptr<HidServices> hid,
+                                       std::unique_ptr<SystemMouseSettings> system) {
+  hid_ = std::move(hid);
+  system_ = std::move(system);
+}
+
+void CZOL_ZUroroDlg::RequestRepaint() {
+  // Queued: device threads call this and never touch the widget themselves.
+  QMetaObject::invokeMethod(
+      this, [this] { update(); }, Qt::QueuedConnection);
+}
+
+void CZOL_ZUroroDlg::ClearDeviceEventState() {
+  events_.Clear();
+}
+
+void CZOL_ZUroroDlg::StartDeviceThreads() {
+  if (!hid_) hid_ = CreateHidServices();
+  if (!system_) system_ = CreateSystemMouseSettings();
+  launcher_ = std::make_unique<SystemProgramLauncher>();
+  threads_ = std::make_unique<DeviceThreads>(
+      DeviceThreadsContext{link_, settings_, macros_, events_, paths_.ConfigPath, CurrentProfile_,
+                           [this] { RequestRepaint(); }, launcher_.get()});
+  threads_->Start();
+}
+
 void CZOL_ZUroroDlg::LoadLayouts() {}
 void CZOL_ZUroroDlg::CreateMacroControls() {}
 void CZOL_ZUroroDlg::LoadWarningLayout() {}
 void CZOL_ZUroroDlg::BuildWindowShape() {}
-void CZOL_ZUroroDlg::LoadMacroFiles() {}
+
+void CZOL_ZUroroDlg::LoadMacroFiles() {
+  LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+  LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
+}
+
 void CZOL_ZUroroDlg::ResetEditorState() {}
 void CZOL_ZUroroDlg::BuildMenus() {}
+
 bool CZOL_ZUroroDlg::FindDevice() {
-  return false;
+  // Removals may be noticed on another thread; the handler always runs on this one.
+  hid_->SetRemovalHandler([this](const std::string& path) {
+    QMetaObject::invokeMethod(
+        this, [this, path] { OnDeviceRemoved(path); }, Qt::QueuedConnection);
+  });
+  return kestran::FindDevice(link_, *hid_);
 }
-void CZOL_ZUroroDlg::UploadSettings() {}
+
+void CZOL_ZUroroDlg::OnDeviceRemoved(const std::string& path) {
+  if (HandleDeviceChange(link_,
+                         DeviceNotification{kDeviceRemoveComplete, kDeviceInterfaceType, path}))
+    ExitDriver();
+}
+
+void CZOL_ZUroroDlg::UploadSettings() {
+  UploadContext context{link_,           settings_,           *system_, paths_.ConfigPath,
+                        CurrentProfile_, [this] { update(); }};
+  kestran::UploadSettings(context);
+}
+
 void CZOL_ZUroroDlg::AddTrayIcon() {}
 void CZOL_ZUroroDlg::RemoveTrayIcon() {}
-void CZOL_ZUroroDlg::SendDriverExit() {}
-void CZOL_ZUroroDlg::ResetSystemPointerSpeed() {}
+
+void CZOL_ZUroroDlg::SendDriverExit() {
+  kestran::SendDriverExit(link_);
+}
+
+void CZOL_ZUroroDlg::ResetSystemPointerSpeed() {
+  if (system_) ApplyPointerSpeed(*system_, kDefaultPointerSpeed);
+}
 
 }  // namespace kestran

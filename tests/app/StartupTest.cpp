@@ -2,7 +2,11 @@
 
 #include <QCoreApplication>
 
+#include <sstream>
+
 #include "app/MainWindow.h"
+#include "device/VirtualK510.h"
+#include "settings/IniFile.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -35,6 +39,8 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
   for (const auto& c : cases) {
     test::TempDir folder;
     folder.Write("config.ini", std::string("[Init]\nCurConfig=1\nVER_SEL=") + c.verSel + "\n");
+    for (const char* name : {"Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"})
+      folder.Write(name, "[Macros]\nmacroNum=0\n");
     const StartupRun run = RunStartup(folder);
     EXPECT_FALSE(run.initialised);
     EXPECT_TRUE(run.ended);
@@ -42,6 +48,76 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
     ASSERT_EQ(run.messages.size(), 1u);
     EXPECT_EQ(run.messages[0], QString::fromUtf8(c.message));
   }
+}
+
+}  // namespace
+}  // namespace kestran
+
+namespace kestran {
+namespace {
+
+// Records what the program sets; reads always work.
+class RecordingMouseSettings : public SystemMouseSettings {
+ public:
+  explicit RecordingMouseSettings(std::vector<std::string>& log) : log_(log) {}
+  std::optional<int> ReadPointerSpeed() override { return 10; }
+  bool WritePointerSpeed(int speed) override {
+    log_.push_back("speed " + std::to_string(speed));
+    return true;
+  }
+  std::optional<int> ReadWheelLines() override { return 3; }
+  bool WriteWheelLines(int lines) override {
+    log_.push_back("lines " + std::to_string(lines));
+    return true;
+  }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
+
+TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
+  test::TempDir folder;
+  folder.Write("config.ini",
+               "[Init]\nCurConfig=2\nVER_SEL=1\n[Config2]\nK0=1\nK1=2\nK2=3\nK3=5\nK4=4\nK5=6\n"
+               "DPI_SPEED=8\nWHEEL_SPEED=9\nFIRE_TIME=50\n");
+  test::TempDir mouse;
+  auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
+  VirtualK510* device = virtualMouse.get();
+  std::vector<std::string> system;
+  std::vector<QString> messages;
+  int ended = 0;
+  {
+    CZOL_ZUroroDlg window(
+        Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+    window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
+    window.SetDeviceServices(std::move(virtualMouse),
+                             std::make_unique<RecordingMouseSettings>(system));
+    QObject::connect(&window, &CZOL_ZUroroDlg::Ended, [&] { ++ended; });
+    ASSERT_TRUE(window.Initialise());
+
+    const auto reports = Lines(mouse.Read("reports.log"));
+    ASSERT_EQ(reports.size(), 21u);
+    EXPECT_EQ(reports[0].substr(0, 11), "07 10 01 01");
+    EXPECT_EQ(reports[20].substr(0, 17), "07 12 00 06 00 00");
+    EXPECT_EQ(system, (std::vector<std::string>{"speed 16", "lines 10"}));
+    EXPECT_EQ(ReadProfileInt(folder.File("config.ini"), "Init", "CurConfig", 5), 2);
+    EXPECT_EQ(ReadProfileInt(folder.File("config.ini"), "Config6", "DPI_SPEED", 5), 8);
+
+    device->Inject("unplug");
+    for (int i = 0; i < 100 && ended == 0; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(window.HasEnded());
+    EXPECT_EQ(system.back(), "speed 10");
+  }
+  // The macro files are missing in this folder: one message per file, nothing else.
+  EXPECT_EQ(messages.size(), 2u);
 }
 
 }  // namespace
