@@ -1,5 +1,7 @@
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -9,9 +11,19 @@ namespace kestran {
 namespace {
 constexpr int kAnswerMs = 1000;
 constexpr char kRestore[] = "restore\n";
+
+// Abstract sockets have no file permissions: only the same user may ask for the window.
+bool FromThisUser(QLocalSocket* socket) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  return getsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &cred,
+                    &length) == 0 &&
+         cred.uid == getuid();
+}
 }  // namespace
 
-SingleInstance::SingleInstance(QString name, QString lockFolder) : name_(std::move(name)) {
+SingleInstance::SingleInstance(QString name, QString lockFolder)
+    : name_(std::move(name) + "-" + QString::number(getuid())) {
   QString folder = lockFolder.isEmpty()
                        ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
                        : lockFolder;
@@ -48,6 +60,11 @@ void SingleInstance::Listen() {
   server_.listen(name_);
   connect(&server_, &QLocalServer::newConnection, this, [this] {
     while (QLocalSocket* socket = server_.nextPendingConnection()) {
+      if (!FromThisUser(socket)) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
       // The request may already be buffered, or arrive with the peer's disconnect.
       auto handle = [this, socket] {
         if (socket->bytesAvailable() == 0) return;

@@ -9,9 +9,10 @@
 namespace kestran {
 
 // One running copy per user. The first instance holds a lock file in the runtime folder and
-// listens on the local socket "CZOL_ZUroroApp" (abstract namespace, so nothing goes stale on
-// disk); a later instance asks it to restore its window and ends. A lock left by a crashed
-// instance is stale (its process is gone) and is taken over.
+// listens on the local socket "CZOL_ZUroroApp-<uid>" (abstract namespace, so nothing goes
+// stale on disk; requests from other users are refused); a later instance asks it to restore
+// its window and ends. A lock left by a crashed instance is stale (its process is gone) and is
+// taken over.
 class SingleInstance : public QObject {
   Q_OBJECT
  public:

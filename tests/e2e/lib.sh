@@ -4,6 +4,9 @@ set -euo pipefail
 DIST=${1:?usage: test_x.sh DIST_DIR}
 E2E_OUT=${E2E_OUT:-$(mktemp -d /tmp/kestran-e2e-XXXXXX)}
 PIDS=()
+# A private runtime folder: the program's single-instance lock does not meet a running copy's.
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestran-e2e-run-XXXXXX)
+export XDG_RUNTIME_DIR
 
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
