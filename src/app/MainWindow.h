@@ -28,6 +28,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   using MessagePresenter = std::function<void(QWidget* parent, const QString& text)>;
 
   explicit CZOL_ZUroroDlg(Paths paths, QWidget* parent = nullptr);
+  // The program never destroys its window (the device threads end with the process). Tests
+  // destroy it only while no read of the mouse can be blocked: mouse absent or unplugged.
   ~CZOL_ZUroroDlg() override;
 
   void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }

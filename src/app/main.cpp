@@ -12,10 +12,13 @@ int main(int argc, char** argv) {
   kestran::SingleInstance instance;
   if (!instance.Acquire()) return 0;  // the running copy restores its window
 
-  kestran::CZOL_ZUroroDlg window(kestran::ResolveProgramPaths(app.applicationDirPath()));
-  instance.OnRestoreRequested([&window] { window.ShowAndRestore(); });
-  QObject::connect(&window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
-  if (!window.Initialise()) return 0;
-  window.show();
+  // The window and its device threads live until the process ends: it is never destroyed, so a
+  // listener still blocked in a read of the mouse never outlives the handle it reads.
+  auto* window =
+      new kestran::CZOL_ZUroroDlg(kestran::ResolveProgramPaths(app.applicationDirPath()));
+  instance.OnRestoreRequested([window] { window->ShowAndRestore(); });
+  QObject::connect(window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
+  if (!window->Initialise()) return 0;
+  window->show();
   return app.exec();
 }
