@@ -226,8 +226,10 @@ TEST(SkinAssets, RegionsOfOnePageDoNotOverlap) {
       if (!main[k].rect.isEmpty()) page.push_back({"main " + std::to_string(k), main[k].rect});
     ExpectDisjoint(page);
 
+    // On the other pages main regions 0..19 are hit-tested too (19 only keeps the window from
+    // being dragged there).
     std::vector<std::pair<std::string, QRect>> common;
-    for (int k = 0; k <= 18; ++k) common.push_back({"main " + std::to_string(k), main[k].rect});
+    for (int k = 0; k <= 19; ++k) common.push_back({"main " + std::to_string(k), main[k].rect});
 
     // Advanced page: the common regions, regions 0..37 and the four macro controls.
     page = common;

@@ -109,13 +109,13 @@ void AddAdvancedPage(Skin& s) {
 
   // Macro card.
   add(a, 38, {204, 50, 420, 30}, Kind::Text, "macro_title", "Macros", QString::fromUtf8("宏编辑"));
-  add(a, 39, {220, 88, 180, 20}, Kind::Text, "list_head", "Macro list",
+  add(a, 39, {220, 94, 180, 20}, Kind::Text, "list_head", "Macro list",
       QString::fromUtf8("宏列表"));
-  add(a, 40, {408, 88, 200, 20}, Kind::Text, "event_head", "Events", QString::fromUtf8("事件列表"));
-  add(a, 4, {408, 112, 88, 26}, Kind::Record, "record", "Record", QString::fromUtf8("录制"));
-  add(a, 43, {500, 112, 52, 26}, Kind::ValueBox, "down_count", QString::fromUtf8("[↓]0"),
+  add(a, 40, {408, 94, 200, 20}, Kind::Text, "event_head", "Events", QString::fromUtf8("事件列表"));
+  add(a, 4, {408, 120, 88, 26}, Kind::Record, "record", "Record", QString::fromUtf8("录制"));
+  add(a, 43, {500, 120, 52, 26}, Kind::ValueBox, "down_count", QString::fromUtf8("[↓]0"),
       QString::fromUtf8("[↓]0"));
-  add(a, 44, {556, 112, 52, 26}, Kind::ValueBox, "up_count", QString::fromUtf8("[↑]0"),
+  add(a, 44, {556, 120, 52, 26}, Kind::ValueBox, "up_count", QString::fromUtf8("[↑]0"),
       QString::fromUtf8("[↑]0"));
   add(a, 2, {220, 424, 86, 28}, Kind::Button, "add", "Add", QString::fromUtf8("添加"));
   add(a, 3, {314, 424, 86, 28}, Kind::Button, "delete", "Delete", QString::fromUtf8("删除"));
@@ -130,29 +130,29 @@ void AddAdvancedPage(Skin& s) {
   // Speed card.
   add(a, 42, {636, 50, 308, 30}, Kind::Text, "speed_title", "Speed & rate",
       QString::fromUtf8("速度设置"));
-  add(a, 45, {652, 92, 276, 18}, Kind::Text, "pointer_head", "Pointer speed",
+  add(a, 45, {652, 98, 276, 18}, Kind::Text, "pointer_head", "Pointer speed",
       QString::fromUtf8("指针速度"));
-  add(a, 46, {652, 172, 276, 18}, Kind::Text, "wheel_head", "Wheel scroll lines",
+  add(a, 46, {652, 180, 276, 18}, Kind::Text, "wheel_head", "Wheel scroll lines",
       QString::fromUtf8("滚轮滚动行数"));
   for (int k = 0; k < 10; ++k) {
-    add(a, 8 + k, {652 + k * 28, 114, 24, 26}, Kind::Step, "pointer", QString::number(k + 1),
+    add(a, 8 + k, {652 + k * 28, 122, 24, 26}, Kind::Step, "pointer", QString::number(k + 1),
         QString::number(k + 1));
-    add(a, 18 + k, {652 + k * 28, 194, 24, 26}, Kind::Step, "wheel", QString::number(k + 1),
+    add(a, 18 + k, {652 + k * 28, 202, 24, 26}, Kind::Step, "wheel", QString::number(k + 1),
         QString::number(k + 1));
   }
-  add(a, 47, {652, 252, 276, 18}, Kind::Text, "fire_head", "Fire interval",
+  add(a, 47, {652, 260, 276, 18}, Kind::Text, "fire_head", "Fire interval",
       QString::fromUtf8("连发间隔"));
-  add(a, 32, {652, 274, 26, 26}, Kind::Minus, "fire_minus");
-  add(a, 30, {684, 278, 166, 18}, Kind::Bar, "fire_bar");
-  add(a, 31, {856, 274, 26, 26}, Kind::Plus, "fire_plus");
-  add(a, 33, {886, 274, 50, 26}, Kind::ValueBox, "fire_value", "50ms", "50ms");
-  add(a, 51, {652, 306, 276, 16}, Kind::Text, "fire_hint", "Used by the fire key",
+  add(a, 32, {652, 282, 26, 26}, Kind::Minus, "fire_minus");
+  add(a, 30, {684, 286, 166, 18}, Kind::Bar, "fire_bar");
+  add(a, 31, {856, 282, 26, 26}, Kind::Plus, "fire_plus");
+  add(a, 33, {886, 282, 50, 26}, Kind::ValueBox, "fire_value", "50ms", "50ms");
+  add(a, 51, {652, 314, 276, 16}, Kind::Text, "fire_hint", "Used by the fire key",
       QString::fromUtf8("用于“连发键”功能"));
-  add(a, 48, {652, 346, 276, 18}, Kind::Text, "rate_head", "Report rate",
+  add(a, 48, {652, 354, 276, 18}, Kind::Text, "rate_head", "Report rate",
       QString::fromUtf8("回报率"));
   const char* rates[4] = {"125 Hz", "250 Hz", "500 Hz", "1000 Hz"};
   for (int k = 0; k < 4; ++k)
-    add(a, 34 + k, {652 + k * 70, 368, 66, 26}, Kind::Step, "rate", rates[k], rates[k]);
+    add(a, 34 + k, {652 + k * 70, 376, 66, 26}, Kind::Step, "rate", rates[k], rates[k]);
   add(a, 49, {644, 488, 292, 18}, Kind::Text, "apply_hint_1", "Speeds and the report rate",
       QString::fromUtf8("以上设置在点击“应用”后"));
   add(a, 50, {644, 508, 292, 18}, Kind::Text, "apply_hint_2", "take effect on Apply",
@@ -161,9 +161,9 @@ void AddAdvancedPage(Skin& s) {
   s.boxes = {
       {"EDIT", 2, {524, 462, 84, 28}, "spare"},
       {"EDIT", 3, {336, 462, 52, 28}, "repeat_count"},
-      {"EDIT", 4, {220, 112, 180, 26}, "macro_name"},
-      {"MACRODISPLAY", 1, {220, 144, 180, 272}, "macro_list"},
-      {"MACRODISPLAY", 2, {408, 144, 200, 272}, "event_list"},
+      {"EDIT", 4, {220, 120, 180, 26}, "macro_name"},
+      {"MACRODISPLAY", 1, {220, 152, 180, 264}, "macro_list"},
+      {"MACRODISPLAY", 2, {408, 152, 200, 264}, "event_list"},
   };
 }
 
@@ -177,7 +177,7 @@ void AddColourPage(Skin& s) {
   const char* modeEn[4] = {"Breathing", "Colour cycle", "Steady", "Off"};
   const char* modeCn[4] = {"呼吸", "七彩循环", "常亮", "关闭"};
   for (int t = 0; t < 4; ++t)
-    add(c, 7 + t, {220 + (t % 2) * 198, 116 + (t / 2) * 40, 190, 32}, Kind::Radio, "led_mode",
+    add(c, 7 + t, {220 + (t % 2) * 198, 122 + (t / 2) * 40, 190, 32}, Kind::Radio, "led_mode",
         modeEn[t], QString::fromUtf8(modeCn[t]));
   add(c, 21, {220, 220, 388, 18}, Kind::Text, "speed_head", "Speed", QString::fromUtf8("速度"));
   // Left to right from slow to fast: region 16 is speed 0, region 11 speed 5.
@@ -201,10 +201,10 @@ void AddColourPage(Skin& s) {
 
   add(c, 27, {636, 50, 308, 30}, Kind::Text, "preview_title", "Preview",
       QString::fromUtf8("效果预览"));
-  add(c, 32, {664, 96, 252, 252}, Kind::Preview, "preview");
-  add(c, 28, {652, 372, 276, 18}, Kind::Text, "dpi_head", "Active DPI",
+  add(c, 32, {672, 122, 236, 236}, Kind::Preview, "preview");
+  add(c, 28, {652, 380, 276, 18}, Kind::Text, "dpi_head", "Active DPI",
       QString::fromUtf8("当前 DPI"));
-  add(c, 18, {712, 396, 156, 40}, Kind::ValueBox, "dpi_value", "800", "800");
+  add(c, 18, {712, 404, 156, 40}, Kind::ValueBox, "dpi_value", "800", "800");
 }
 
 void AddWarning(Skin& s) {

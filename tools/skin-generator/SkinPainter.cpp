@@ -381,10 +381,10 @@ void DrawRegion(QPainter& g, const Region& r, State s) {
     }
     case Kind::Record: {
       Rounded(g, rf, 7, look.fill, look.border, look.width);
-      const QPointF c(rf.left() + 14, rf.center().y());
+      const QPointF c(rf.left() + 11, rf.center().y());
       g.setPen(Qt::NoPen);
       g.setBrush(s == State::Normal ? QColor(0xa8, 0x3a, 0x3a) : QColor(0xff, 0x4d, 0x4d));
-      g.drawEllipse(c, 4.5, 4.5);
+      g.drawEllipse(c, 3.5, 3.5);
       break;
     }
     case Kind::Preview: {
