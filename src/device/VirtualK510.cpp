@@ -27,6 +27,7 @@ constexpr uint16_t kOtherVendor = 0x1A2C;
 constexpr uint16_t kOtherProduct = 0x2124;
 constexpr uint16_t kK510Vendor = 0x18F8;
 constexpr uint16_t kK510Product = 0x1086;
+constexpr int kUnfinishedLineWaitMs = 200;
 
 // Mouse (ID 1), keyboard (ID 2), vendor input (0xFF00/1, ID 6), vendor feature (0xFF01/1, ID 7).
 constexpr uint8_t kMouseDescriptor[] = {
@@ -221,9 +222,16 @@ void VirtualK510::ReadFifo() {
   char chunk[512];
   for (;;) {
     pollfd fds[2] = {{fifoFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    // A last line without its newline ("printf unplug > input") counts once the writer pauses.
+    const int ready = ::poll(fds, 2, pending.empty() ? -1 : kUnfinishedLineWaitMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (ready == 0) {
+      Inject(pending);
+      pending.clear();
+      continue;
     }
     if (fds[1].revents != 0) return;
     if ((fds[0].revents & POLLIN) == 0) continue;

@@ -19,6 +19,7 @@ namespace kestran {
 // - DIR/input: a FIFO created here. Each line is an input report in the same hex form (report
 //   ID first, missing bytes 0, extra bytes dropped) or "unplug": the mouse disappears, the
 //   removal is notified (on the FIFO's thread) and its reads and sends fail from then on.
+//   A last line without its newline is taken once the writer has paused for 200 ms.
 class VirtualK510 : public HidServices {
  public:
   explicit VirtualK510(const std::string& dir);

@@ -96,6 +96,16 @@ TEST(VirtualK510Test, UnplugNotifiesRemovalAndEndsReadsAndSends) {
   EXPECT_THAT(log, testing::MatchesRegex("[0-9]+ 07 20 00 00 00 00 00 00\n"));
 }
 
+TEST(VirtualK510Test, LastLineWithoutNewlineCountsToo) {
+  test::TempDir dir;
+  VirtualK510 mouse(dir.path());
+  DeviceLink link;
+  ASSERT_TRUE(FindDevice(link, mouse));
+  WriteToFifo(dir / "input", "06 F3 01");
+  ASSERT_EQ(ReadInputReport(link), 8);  // blocks until the pause has passed
+  EXPECT_EQ(link.inputBuffer[1], 0xF3);
+}
+
 TEST(VirtualK510Test, RemovalBeforeRegistrationIsNotDelivered) {
   test::TempDir dir;
   VirtualK510 mouse(dir.path());
