@@ -187,6 +187,16 @@ TEST(FeatureReportTest, SendsTheWriteCollectionsLengthOrNothing) {
   link.writeHandle.Set(std::move(handle));
   EXPECT_TRUE(SendMouseButtons(link, 0xFB));
   EXPECT_THAT(recorder->Sent(), testing::ElementsAre(Bytes{0x07, 0x16, 0x06, 0xFB, 0, 0, 0, 0}));
+
+  // The length is the one the collection declares, whatever the command writes.
+  DeviceLink wide;
+  auto longer = std::make_unique<test::RecordingHandle>(16);
+  auto* longRecorder = longer.get();
+  wide.writeHandle.Set(std::move(longer));
+  SendDriverExit(wide);
+  Bytes exit(16, 0);
+  exit[0] = 0x07, exit[1] = 0x20;
+  EXPECT_THAT(longRecorder->Sent(), testing::ElementsAre(exit));
 }
 
 TEST(FeatureReportTest, ReportsOfTwoThreadsNeverInterleave) {
