@@ -346,6 +346,50 @@ TEST(SkinAssets, PreviewSwatchShowsEachColourOfTheCycle) {
   EXPECT_GT(Mean(LoadImage("color_white.jpg"), swatch).lightness(), grey.lightness() + 20);
 }
 
+// Mean luma (0..255) of a rectangle.
+int Luma(const QImage& img, const QRect& r) {
+  const QColor m = Mean(img, r);
+  return (299 * m.red() + 587 * m.green() + 114 * m.blue()) / 1000;
+}
+
+// Labels are white, yellow or red: whatever state a labelled region shows, its background
+// stays dark enough to read them.
+TEST(SkinAssets, LabelsSitOnDarkBackgroundsInEveryState) {
+  constexpr int kMaxLuma = 90;
+  struct Page {
+    PageImages images;
+    const LayoutFile* file;
+  };
+  const std::vector<Entry> main = ReadLayout(kMainFile, true);
+  for (const Page& p : {Page{kMainImages, &kMainFile}, Page{kAdvancedImages, &kAdvancedFile},
+                        Page{kColourImages, &kColourFile}}) {
+    const std::vector<Entry> layout = ReadLayout(*p.file, true);
+    for (const char* name : {p.images.normal, p.images.over, p.images.down}) {
+      const QImage img = LoadImage(name);
+      for (int k = 0; k < int(layout.size()); ++k) {
+        if (!layout[k].label.isEmpty() || (p.file == &kMainFile && k >= 19 && k <= 24)) {
+          EXPECT_LT(Luma(img, layout[k].rect), kMaxLuma) << name << " region " << k;
+        }
+      }
+      for (int k = 0; k <= 18; ++k) {
+        if (!main[k].label.isEmpty()) {
+          EXPECT_LT(Luma(img, main[k].rect), kMaxLuma) << name << " common region " << k;
+        }
+      }
+    }
+  }
+  const std::vector<Entry> warn = ReadLayout(kWarningFile, true);
+  for (const char* name : {"warning_normal.jpg", "warning_over.jpg"})
+    for (int k = 0; k < 3; ++k)
+      EXPECT_LT(Luma(LoadImage(name), warn[k].rect), kMaxLuma) << name << " region " << k;
+  for (const char* name :
+       {"menu_normal.jpg", "menu_over.jpg", "menu_down.jpg", "advanced menu_normal.jpg",
+        "advanced menu_over.jpg", "advanced menu_down.jpg"}) {
+    const QImage img = LoadImage(name);
+    EXPECT_LT(Luma(img, img.rect()), kMaxLuma) << name;
+  }
+}
+
 TEST(SkinAssets, MasksAreDarkInsideAndLightOutside) {
   for (const char* name : {"main_mask.jpg", "warning_mask.bmp"}) {
     const QImage mask = LoadImage(name);
