@@ -24,6 +24,9 @@ CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
       paths_(std::move(paths)),
       presenter_(ShowMessageBox) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole window: no erase
+  skin_ = std::make_unique<MainWindowSkin>(
+      this, MainWindowRecords{settings_, CurrentProfile_, language_, paths_, macros_, *this},
+      SkinHost());
 }
 
 CZOL_ZUroroDlg::~CZOL_ZUroroDlg() = default;
@@ -96,19 +99,24 @@ void CZOL_ZUroroDlg::closeEvent(QCloseEvent* event) {
 
 // ---- Paint and input forwarding -------------------------------------------------------------
 
-void CZOL_ZUroroDlg::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::black);
+MainWindowHost CZOL_ZUroroDlg::SkinHost() {
+  MainWindowHost host;
+  host.uploadSettings = [this] { UploadSettings(); };
+  host.hideToTray = [this] { HideToTray(); };
+  return host;
 }
 
+void CZOL_ZUroroDlg::paintEvent(QPaintEvent* event) {
+  skin_->Paint(event);
+}
 void CZOL_ZUroroDlg::mouseMoveEvent(QMouseEvent* event) {
-  event->accept();
+  skin_->MouseMove(event);
 }
 void CZOL_ZUroroDlg::mousePressEvent(QMouseEvent* event) {
-  event->accept();
+  skin_->MousePress(event);
 }
 void CZOL_ZUroroDlg::mouseReleaseEvent(QMouseEvent* event) {
-  event->accept();
+  skin_->MouseRelease(event);
 }
 
 }  // namespace kestran

@@ -16,6 +16,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
 #include "settings/ShellServices.h"
+#include "skin/MainWindowSkin.h"
 
 namespace kestran {
 
@@ -56,6 +57,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   int CurrentProfile() const { return CurrentProfile_; }
   LanguageMode Language() const { return language_; }
   MacroStore& macros() { return macros_; }
+  MainWindowSkin& skin() { return *skin_; }
   DeviceLink& link() { return link_; }
 
  signals:
@@ -106,6 +108,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   std::unique_ptr<DeviceThreads> threads_;  // never stopped: they end with the process
   bool deviceFound_ = false;
   bool ended_ = false;
+  // Layouts, shape, paint, input dispatch, function menus (made by the constructor).
+  std::unique_ptr<MainWindowSkin> skin_;
+  MainWindowHost SkinHost();
 };
 
 }  // namespace kestran

@@ -41,10 +41,16 @@ void CZOL_ZUroroDlg::StartDeviceThreads() {
   threads_->Start();
 }
 
-void CZOL_ZUroroDlg::LoadLayouts() {}
+void CZOL_ZUroroDlg::LoadLayouts() {
+  skin_->LoadPageLayouts();
+}
 void CZOL_ZUroroDlg::CreateMacroControls() {}
-void CZOL_ZUroroDlg::LoadWarningLayout() {}
-void CZOL_ZUroroDlg::BuildWindowShape() {}
+void CZOL_ZUroroDlg::LoadWarningLayout() {
+  skin_->LoadWarningLayout();
+}
+void CZOL_ZUroroDlg::BuildWindowShape() {
+  skin_->BuildWindowShape();
+}
 
 void CZOL_ZUroroDlg::LoadMacroFiles() {
   LoadMacroFile(paths_.MacroFilePath, macros_, *this);

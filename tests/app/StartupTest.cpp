@@ -19,6 +19,15 @@ struct StartupRun {
   int endedSignals = 0;
 };
 
+// The four layout files of both languages, empty: start-up ends when one is missing.
+void WriteEmptyLayouts(const test::TempDir& folder) {
+  for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
+                           "skins/INI_EN/skin_advance_en.ini", "skins/INI_EN/LBWarning_en.ini",
+                           "skins/INI_CN/skin_main.ini", "skins/INI_CN/skin_color.ini",
+                           "skins/INI_CN/skin_advance.ini", "skins/INI_CN/LBWarning.ini"})
+    folder.Write(name, "[BUTTONPOS]\n");
+}
+
 StartupRun RunStartup(const test::TempDir& folder) {
   StartupRun run;
   CZOL_ZUroroDlg window(
@@ -41,6 +50,7 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
     folder.Write("config.ini", std::string("[Init]\nCurConfig=1\nVER_SEL=") + c.verSel + "\n");
     for (const char* name : {"Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"})
       folder.Write(name, "[Macros]\nmacroNum=0\n");
+    WriteEmptyLayouts(folder);
     const StartupRun run = RunStartup(folder);
     EXPECT_FALSE(run.initialised);
     EXPECT_TRUE(run.ended);
@@ -87,6 +97,7 @@ TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
   folder.Write("config.ini",
                "[Init]\nCurConfig=2\nVER_SEL=1\n[Config2]\nK0=1\nK1=2\nK2=3\nK3=5\nK4=4\nK5=6\n"
                "DPI_SPEED=8\nWHEEL_SPEED=9\nFIRE_TIME=50\n");
+  WriteEmptyLayouts(folder);
   test::TempDir mouse;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
