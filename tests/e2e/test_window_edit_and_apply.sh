@@ -45,10 +45,9 @@ click_at $((ax + mw + 40)) $((ay - 2 * h + 3 * h + h / 2))
 
 # Stage 2 at step 6 (1600 DPI), stage 2's colour through the colour dialog (black).
 click_region "$win" "$main_ini" $((66 + 12 * 2 + 6))
-click_region "$win" "$main_ini" $((41 + 2)) &
-sleep 2
-xdotool key Return
-wait $! || true
+click_region "$win" "$main_ini" $((41 + 2))
+sleep 1.5
+xdotool key Return  # the colour dialog starts at black
 sleep 0.5
 screenshot main-page-en
 
@@ -77,13 +76,11 @@ click_region "$win" "$main_ini" 9
 # Slot 0 holds the only primary click: the warning opens at the menu's place first.
 read -r sx sy sw sh <<<"$(region "$main_ini" 19)"
 ax=$((ox + sx)); ay=$((oy + sy + sh))
-click_region "$win" "$main_ini" 19 &
-clicker=$!
-sleep 1.5
+click_region "$win" "$main_ini" 19
+sleep 1
 screenshot warning-en
 read -r wx wy ww wh <<<"$(region "$warn_ini" 0)"
 click_at $((ax + wx + ww / 2)) $((ay + wy + wh / 2))
-wait $clicker || true
 click_at $((ax + mw / 2)) $((ay + 1 * h + h / 2))  # row 2: right click
 click_region "$win" "$main_ini" 3
 sleep 1

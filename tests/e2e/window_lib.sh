@@ -66,3 +66,9 @@ ini_value() {
     /^\[/ { in_s = (toupper($0) == toupper(s)) ; next }
     in_s && toupper($1) == toupper(k) { print $2; exit }' "$1"
 }
+
+# Screenshots through ImageMagick's import: xwd -root was seen to leave freshly mapped popups
+# black under Xvfb while they were drawn.
+screenshot() {
+  /usr/bin/import -window root "$E2E_OUT/$1.png"
+}

@@ -147,6 +147,20 @@ TEST_F(FunctionMenuTest, MenuGeometryAndTheBottomLine) {
   delete menu;
 }
 
+TEST_F(FunctionMenuTest, HoveredRowShowsFromOverOrDownImage) {
+  CMenuDlg* menu = OpenMenu(1);
+  auto pixel = [&](int row) {
+    const QImage shot = menu->grab().toImage();
+    return shot.pixelColor(2, kRowHeight * (row - 1) + 1);
+  };
+  Send(menu, QEvent::MouseMove, Row(3));
+  EXPECT_EQ(pixel(3), kOver);
+  EXPECT_EQ(pixel(2), kNormal);
+  Send(menu, QEvent::MouseButtonPress, Row(3));
+  EXPECT_EQ(pixel(3), kDown);
+  delete menu;
+}
+
 TEST_F(FunctionMenuTest, MacroSubmenuListsUserMacros) {
   CMenuDlg* menu = OpenMenu(1);
   Send(menu, QEvent::MouseMove, Row(9));
