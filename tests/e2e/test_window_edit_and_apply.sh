@@ -37,6 +37,7 @@ h=$((mh / 10))
 read -r ox oy <<<"$(window_origin "$win")"
 read -r sx sy sw sh <<<"$(region "$main_ini" 23)"
 click_region "$win" "$main_ini" 23
+wait_window MainMenuDlg >/dev/null || fail "no function menu"
 ax=$((ox + sx)); ay=$((oy + sy + sh))
 hover_at $((ax + mw / 2)) $((ay + 7 * h + h / 2))
 screenshot menu-with-submenu-en
@@ -46,7 +47,8 @@ click_at $((ax + mw + 40)) $((ay - 2 * h + 3 * h + h / 2))
 # Stage 2 at step 6 (1600 DPI), stage 2's colour through the colour dialog (black).
 click_region "$win" "$main_ini" $((66 + 12 * 2 + 6))
 click_region "$win" "$main_ini" $((41 + 2))
-sleep 1.5
+wait_window "Select Colo" >/dev/null || fail "no colour dialog"
+sleep 0.5
 xdotool key Return  # the colour dialog starts at black
 sleep 0.5
 screenshot main-page-en
@@ -59,7 +61,11 @@ screenshot advanced-page-en
 
 before=$(report_count "$vm")
 click_region "$win" "$main_ini" 3
-sleep 1
+for _ in $(seq 100); do
+  [ "$(report_count "$vm")" -ge $((before + 21)) ] && break
+  sleep 0.1
+done
+sleep 0.5
 after=$(report_count "$vm")
 [ $((after - before)) -eq 21 ] || fail "apply sent $((after - before)) reports, expected 21"
 [ "$(ini_value "$work/config.ini" "$section" K4)" = 24 ] || fail "K4 is not 24"
@@ -77,13 +83,17 @@ click_region "$win" "$main_ini" 9
 read -r sx sy sw sh <<<"$(region "$main_ini" 19)"
 ax=$((ox + sx)); ay=$((oy + sy + sh))
 click_region "$win" "$main_ini" 19
-sleep 1
+sleep 2
 screenshot warning-en
 read -r wx wy ww wh <<<"$(region "$warn_ini" 0)"
 click_at $((ax + wx + ww / 2)) $((ay + wy + wh / 2))
+wait_window MainMenuDlg >/dev/null || fail "no function menu after the warning"
 click_at $((ax + mw / 2)) $((ay + 1 * h + h / 2))  # row 2: right click
 click_region "$win" "$main_ini" 3
-sleep 1
+for _ in $(seq 100); do
+  [ "$(ini_value "$work/config.ini" "$section" K0)" = 2 ] && break
+  sleep 0.1
+done
 [ "$(ini_value "$work/config.ini" "$section" K0)" = 2 ] || fail "K0 is not 2"
 [ "$(ini_value "$work/config.ini" "$section" K1)" = 1 ] || fail "the primary click did not move to slot 1"
 echo "ok: menu, DPI, colour, pointer speed, apply and warning (screenshots in $E2E_OUT)"
