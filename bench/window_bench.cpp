@@ -1,15 +1,23 @@
 // The skinned main window at the shipped skin's size:
 // - window shape: scanline runs against one exclusive-or per light pixel;
 // - paint per hover change: cached images against decoding the page's three images each paint.
+// - start-up to the first paint of the main window on the virtual mouse.
 // Prints each pair and its ratio.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "device/SystemMouseSettings.h"
+#include "device/VirtualK510.h"
 
 #include "settings/InputDispatch.h"
 #include "settings/ProfileSettings.h"
@@ -45,6 +53,42 @@ void Report(const char* what, const char* fastName, double fast, const char* slo
             double slow) {
   std::printf("%-34s %-10s %10.3f ms   %-12s %10.3f ms   ratio %8.1fx\n", what, fastName, fast,
               slowName, slow, slow / fast);
+}
+
+// Marks the first paint of a window.
+class FirstPaint : public QObject {
+ public:
+  bool painted = false;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+// Milliseconds from constructing the main window to the end of its first paint, on a copy of
+// the portable program with a virtual mouse. The window is never destroyed (its device threads
+// live until the process ends).
+double StartupToFirstPaintMs(const std::string& dist) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kestran-bench-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  fs::copy(dist, dir, fs::copy_options::recursive);
+  fs::create_directories(dir + "/vm");
+  const auto start = Clock::now();
+  auto* window = new CZOL_ZUroroDlg(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
+  window->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
+                            std::make_unique<NullMouseSettings>());
+  FirstPaint probe;
+  window->installEventFilter(&probe);
+  if (!window->Initialise()) return -1;
+  window->show();
+  while (!probe.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  QCoreApplication::processEvents();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  window->hide();
+  return ms;
 }
 
 }  // namespace
@@ -89,5 +133,11 @@ int main(int argc, char** argv) {
       },
       10);
   Report("paint per hover change (main)", "cached", cachedMs, "decode each", decodedMs);
+
+  std::vector<double> startups;
+  for (int i = 0; i < 3; ++i) startups.push_back(StartupToFirstPaintMs(KESTRAN_DIST_DIR));
+  std::sort(startups.begin(), startups.end());
+  std::printf("%-34s median %8.1f ms   (min %.1f, max %.1f, 3 runs, virtual mouse)\n",
+              "start-up to first paint", startups[1], startups[0], startups[2]);
   return 0;
 }
