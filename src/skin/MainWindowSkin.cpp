@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "macro/MacroFile.h"
 #include "settings/ConfigFile.h"
 
 namespace kestran {
@@ -170,8 +171,17 @@ void MainWindowSkin::ResetAllProfiles() {
     host_.resetAllProfiles();
     return;
   }
+  ResetHooks hooks;
+  hooks.RestoreDefaultMacros = [this] {
+    RestoreDefaultMacros(records_.paths, records_.language, records_.macros, records_.shell,
+                         [this] {
+                           if (dispatch_.state().CurrentPage == Page::Advanced) RefreshMacroList();
+                           window_->update();
+                         });
+  };
+  hooks.UploadSettings = host_.uploadSettings;
   kestran::ResetAllProfiles(records_.paths.ConfigPath, records_.CurrentProfile, records_.language,
-                            records_.settings, {nullptr, host_.uploadSettings});
+                            records_.settings, hooks);
 }
 
 void MainWindowSkin::SwitchLanguage(LanguageMode mode) {

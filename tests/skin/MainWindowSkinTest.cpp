@@ -127,3 +127,18 @@ TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
 
 }  // namespace
 }  // namespace kestran
+
+namespace kestran {
+namespace {
+
+TEST_F(MainWindowSkinTest, FactoryResetRestoresProfileOneAndUploads) {
+  settings.FIRE_TIME = 7;
+  settings.K[2] = 33;
+  Click(&window, Centre(Main(16)));
+  EXPECT_EQ(settings.FIRE_TIME, 50);
+  EXPECT_EQ(settings.K[2], 3);
+  EXPECT_EQ(uploads, 1);
+}
+
+}  // namespace
+}  // namespace kestran
