@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <filesystem>
 #include <thread>
 
 #include "skin/MainPainter.h"
@@ -310,6 +312,16 @@ TEST_F(MainPainterTest, ChangedImageShowsAtTheNextPaint) {
   QImage changed = Flat(QColor(0, 0, 250), kSkinWidth + 1);  // a different size on disk
   WriteImage(skin.folder() + "/main_normal.jpg", changed);
   EXPECT_EQ(At(Main(4), 7, 1), QColor(0, 0, 250));
+  // Same size on disk, only the modification time tells the change.
+  const QString path = skin.folder() + "/main_normal.jpg";
+  Flat(QColor(0, 250, 0)).save(path, "BMP");
+  const qint64 size = QFileInfo(path).size();
+  const auto stamp = std::filesystem::last_write_time(path.toStdString());
+  EXPECT_EQ(At(Main(4), 7, 1), QColor(0, 250, 0));
+  Flat(QColor(250, 0, 250)).save(path, "BMP");
+  ASSERT_EQ(QFileInfo(path).size(), size);
+  std::filesystem::last_write_time(path.toStdString(), stamp + std::chrono::seconds(2));
+  EXPECT_EQ(At(Main(4), 7, 1), QColor(250, 0, 250));
   QFile::remove(skin.folder() + "/main_normal.jpg");
   EXPECT_EQ(At(Main(4), 7, 1), QColor(Qt::black));  // unreadable: nothing drawn, no message
 }
