@@ -153,9 +153,9 @@ void AddAdvancedPage(Skin& s) {
   const char* rates[4] = {"125 Hz", "250 Hz", "500 Hz", "1000 Hz"};
   for (int k = 0; k < 4; ++k)
     add(a, 34 + k, {652 + k * 70, 376, 66, 26}, Kind::Step, "rate", rates[k], rates[k]);
-  add(a, 49, {644, 488, 292, 18}, Kind::Text, "apply_hint_1", "Speeds and the report rate",
+  add(a, 49, {644, 428, 292, 18}, Kind::Text, "apply_hint_1", "Speeds and the report rate",
       QString::fromUtf8("以上设置在点击“应用”后"));
-  add(a, 50, {644, 508, 292, 18}, Kind::Text, "apply_hint_2", "take effect on Apply",
+  add(a, 50, {644, 448, 292, 18}, Kind::Text, "apply_hint_2", "take effect on Apply",
       QString::fromUtf8("发送到鼠标并生效"));
 
   s.boxes = {
@@ -193,9 +193,9 @@ void AddColourPage(Skin& s) {
   for (int k = 0; k < 7; ++k)
     add(c, k, {220 + (k % 4) * 98, 340 + (k / 4) * 40, 94, 32}, Kind::Chip, "cycle_colour",
         colEn[k], QString::fromUtf8(colCn[k]), k);
-  add(c, 25, {212, 480, 404, 18}, Kind::Text, "cycle_hint", "Click a colour to add or remove it",
+  add(c, 25, {212, 432, 404, 18}, Kind::Text, "cycle_hint", "Click a colour to add or remove it",
       QString::fromUtf8("点击颜色加入或移出循环"));
-  add(c, 26, {212, 502, 404, 18}, Kind::Text, "speed_hint",
+  add(c, 26, {212, 454, 404, 18}, Kind::Text, "speed_hint",
       "Speed applies to breathing and colour cycle",
       QString::fromUtf8("速度用于呼吸和七彩循环模式"));
 
