@@ -11,6 +11,7 @@
 #include <set>
 
 #include "SkinAssetsSupport.h"
+#include "skin/ImageCache.h"
 
 namespace skin_assets {
 namespace {
@@ -70,23 +71,14 @@ TEST(SkinAssets, BothLanguagesPlaceEveryRegionAlike) {
   }
 }
 
-// The fonts the program draws labels with, by language.
-QFont LabelFont(bool english) {
-  QFont f;
-  if (english)
-    f.setFamilies({"Consolas", "DejaVu Sans Mono"});
-  else
-    f.setFamilies({QString::fromUtf8("宋体"), "SimSun", "Noto Sans CJK SC", "WenQuanYi Micro Hei"});
-  f.setPointSize(10);
-  return f;
-}
-
 class TextFit {
  public:
   explicit TextFit(bool english) : device_(8, 8, QImage::Format_RGB32) {
     device_.setDotsPerMeterX(3780);  // 96 dpi, a screen at 100 %
     device_.setDotsPerMeterY(3780);
-    metrics_.emplace(LabelFont(english), &device_);
+    metrics_.emplace(kestran::LabelFont(english ? kestran::LanguageMode::English
+                                                : kestran::LanguageMode::Chinese),
+                     &device_);
   }
   // Labels are centred and not clipped: wider text would run over the neighbours.
   void Expect(const QString& text, int room, int height, const std::string& what) const {
