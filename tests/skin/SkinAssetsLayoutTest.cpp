@@ -7,7 +7,6 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <optional>
-#include <regex>
 #include <set>
 
 #include "SkinAssetsSupport.h"
@@ -16,7 +15,11 @@
 namespace skin_assets {
 namespace {
 
-const std::regex kNumber("-?[0-9]+");
+// An optional minus sign and at least one digit, nothing else.
+bool IsNumber(const std::string& text) {
+  const size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  return text.size() > start && text.find_first_not_of("0123456789", start) == std::string::npos;
+}
 
 std::string PathOf(const LayoutFile& f, bool english) {
   return kSkins + "/" + (english ? f.en : f.cn);
@@ -34,7 +37,7 @@ TEST(SkinAssets, EveryLayoutKeyHasFourNumericFieldsInBothLanguages) {
         EXPECT_FALSE(ini.Read("BUTTONPOS", std::to_string(k), 260).empty()) << path << " " << k;
         const kestran::ListFields fields = reader.ReadListValue("BUTTONPOS", k);
         for (int i = 1; i <= 4; ++i)
-          EXPECT_TRUE(std::regex_match(fields[i], kNumber))
+          EXPECT_TRUE(IsNumber(fields[i]))
               << path << " key " << k << " field " << i << ": '" << fields[i] << "'";
         EXPECT_TRUE(fields[6].empty()) << path << " key " << k << " has text after the label";
       }
@@ -53,7 +56,7 @@ TEST(SkinAssets, FunctionNamesAndControlBoxesArePresentInBothLanguages) {
         {"EDIT", 2}, {"EDIT", 3}, {"EDIT", 4}, {"MACRODISPLAY", 1}, {"MACRODISPLAY", 2}};
     for (const auto& [section, key] : boxes) {
       const kestran::ListFields f = adv.ReadListValue(section, key);
-      for (int i = 1; i <= 4; ++i) EXPECT_TRUE(std::regex_match(f[i], kNumber)) << section << key;
+      for (int i = 1; i <= 4; ++i) EXPECT_TRUE(IsNumber(f[i])) << section << key;
       EXPECT_GT(kestran::DecimalValue(f[3]), 0) << section << " " << key;
       EXPECT_GT(kestran::DecimalValue(f[4]), 0) << section << " " << key;
     }
