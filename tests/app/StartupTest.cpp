@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <filesystem>
 #include <sstream>
 
 #include "app/MainWindow.h"
@@ -60,12 +61,6 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
   }
 }
 
-}  // namespace
-}  // namespace kestran
-
-namespace kestran {
-namespace {
-
 // Records what the program sets; reads always work.
 class RecordingMouseSettings : public SystemMouseSettings {
  public:
@@ -90,6 +85,28 @@ std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
   return lines;
+}
+
+TEST(Startup, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheMouseIsOpened) {
+  test::TempDir folder;
+  folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
+  WriteEmptyLayouts(folder);
+  std::filesystem::remove(folder.File("skins/INI_EN/skin_color_en.ini"));
+  test::TempDir mouse;
+  std::vector<std::string> system;
+  std::vector<QString> messages;
+  {
+    CZOL_ZUroroDlg window(
+        Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+    window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
+    window.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
+                             std::make_unique<RecordingMouseSettings>(system));
+    EXPECT_FALSE(window.Initialise());
+    EXPECT_TRUE(window.HasEnded());
+  }
+  EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("找不到配置文件")});
+  EXPECT_EQ(mouse.Read("reports.log"), "");                 // nothing was uploaded
+  EXPECT_EQ(system, std::vector<std::string>{"speed 10"});  // ExitDriver still ran
 }
 
 TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
