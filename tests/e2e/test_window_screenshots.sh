@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The three pages and the open function menu with a submenu, in English and in Chinese.
-# Screenshots go to $E2E_OUT (docs/screenshots keeps a set of them).
+# Screenshots go to $E2E_OUT; tools/skin-generator/take-screenshots makes the docs/screenshots set.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_xvfb
