@@ -70,10 +70,9 @@ void CZOL_ZUroroDlg::ShowMessage(const std::string& text) {
 void CZOL_ZUroroDlg::ExitDriver() {
   if (ended_) return;
   ended_ = true;
-  RemoveTrayIcon();           // 1
-  SendDriverExit();           // 2
-  ResetSystemPointerSpeed();  // 3
-  hide();                     // 4. The window goes; the event loop ends with it.
+  RemoveTrayIcon();  // 1
+  ExitDevice();      // 2, 3
+  hide();            // 4. The window goes; the event loop ends with it.
   emit Ended();
 }
 

@@ -87,8 +87,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void UploadSettings();
   void AddTrayIcon();
   void RemoveTrayIcon();
-  void SendDriverExit();
-  void ResetSystemPointerSpeed();
+  // The driver-exit report, then the system pointer speed back to its default.
+  void ExitDevice();
   // Device-change notifications: the removal of the mouse ends the program.
   void OnDeviceRemoved(const std::string& path);
   // Asks for a repaint from any thread; the paint happens on the user-interface thread.

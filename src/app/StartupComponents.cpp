@@ -3,7 +3,6 @@
 
 #include "app/MainWindow.h"
 #include "device/Discovery.h"
-#include "device/FeatureReport.h"
 #include "device/Upload.h"
 #include "device/qt/HidServicesFactory.h"
 #include "device/qt/ProgramLauncher.h"
@@ -84,12 +83,8 @@ void CZOL_ZUroroDlg::UploadSettings() {
 void CZOL_ZUroroDlg::AddTrayIcon() {}
 void CZOL_ZUroroDlg::RemoveTrayIcon() {}
 
-void CZOL_ZUroroDlg::SendDriverExit() {
-  kestran::SendDriverExit(link_);
-}
-
-void CZOL_ZUroroDlg::ResetSystemPointerSpeed() {
-  if (system_) ApplyPointerSpeed(*system_, kDefaultPointerSpeed);
+void CZOL_ZUroroDlg::ExitDevice() {
+  if (system_) kestran::ExitDevice(link_, *system_);
 }
 
 }  // namespace kestran
