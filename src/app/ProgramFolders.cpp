@@ -33,4 +33,12 @@ Paths ResolveProgramPaths(const QString& executableFolder) {
                     (share + "/constMacro.dat").toStdString());
 }
 
+QIcon ApplicationIcon(const QString& executableFolder) {
+  QIcon icon;
+  const QDir sizes(executableFolder + "/icons/hicolor");
+  for (const QString& size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+    icon.addFile(sizes.filePath(size + "/apps/kestran-k510.png"));
+  return icon.isNull() ? QIcon::fromTheme(QStringLiteral("kestran-k510")) : icon;
+}
+
 }  // namespace kestran

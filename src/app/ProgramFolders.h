@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include "settings/ProgramState.h"
@@ -12,5 +13,9 @@ namespace kestran {
 // $XDG_CONFIG_HOME/kestran-k510 (default ~/.config/kestran-k510), filled on first start with
 // the shipped config.ini and user macro files. Files already there are never overwritten.
 Paths ResolveProgramPaths(const QString& executableFolder);
+
+// The application icon: the PNGs in icons/hicolor beside the executable (portable), else the
+// installed theme icon "kestran-k510".
+QIcon ApplicationIcon(const QString& executableFolder);
 
 }  // namespace kestran

@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("kestran-k510"));
   QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
+  QApplication::setWindowIcon(kestran::ApplicationIcon(app.applicationDirPath()));
+  QApplication::setDesktopFileName(QStringLiteral("kestran-k510"));
 
   kestran::SingleInstance instance;
   if (!instance.Acquire()) return 0;  // the running copy restores its window
