@@ -102,6 +102,12 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   MainWindowHost host;
   host.uploadSettings = [this] { UploadSettings(); };
   host.hideToTray = [this] { HideToTray(); };
+  host.createMacroControls = [this] {
+    if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);
+  };
+  host.destroyMacroControls = [this] {
+    if (macroControls_) macroControls_->Hide();
+  };
   return host;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MacroPageControls.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceThreads.h"
 #include "device/HidServices.h"
@@ -57,6 +58,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   int CurrentProfile() const { return CurrentProfile_; }
   LanguageMode Language() const { return language_; }
   MacroStore& macros() { return macros_; }
+  MacroPageControls* macroControls() { return macroControls_.get(); }
   MainWindowSkin& skin() { return *skin_; }
   DeviceLink& link() { return link_; }
 
@@ -111,6 +113,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // Layouts, shape, paint, input dispatch, function menus (made by the constructor).
   std::unique_ptr<MainWindowSkin> skin_;
   MainWindowHost SkinHost();
+  // The macro page's four controls (start-up step 11), shown on the advanced page only.
+  std::unique_ptr<MacroPageControls> macroControls_;
 };
 
 }  // namespace kestran

@@ -43,7 +43,10 @@ void CZOL_ZUroroDlg::StartDeviceThreads() {
 void CZOL_ZUroroDlg::LoadLayouts() {
   skin_->LoadPageLayouts();
 }
-void CZOL_ZUroroDlg::CreateMacroControls() {}
+void CZOL_ZUroroDlg::CreateMacroControls() {
+  macroControls_ = std::make_unique<MacroPageControls>(
+      this, [this](QWidget* control) { skin_->StyleControl(control); });
+}
 void CZOL_ZUroroDlg::LoadWarningLayout() {
   skin_->LoadWarningLayout();
 }

@@ -109,6 +109,42 @@ TEST(Startup, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheMouseIsOpened) {
   EXPECT_EQ(system, std::vector<std::string>{"speed 10"});  // ExitDriver still ran
 }
 
+TEST(MacroPageControls, ShownAtTheirBoxesOnlyOnTheAdvancedPage) {
+  test::TempDir folder;
+  folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
+  WriteEmptyLayouts(folder);
+  folder.Write("skins/INI_EN/skin_advance_en.ini",
+               "[EDIT]\n2=spare,500,10,40,20,\n3=repeat,400,10,50,20,\n4=name,10,10,100,20,\n"
+               "[MACRODISPLAY]\n1=macros,10,40,100,200,\n2=events,120,40,150,200,\n");
+  for (const char* name : {"Macro_EN.dat", "constMacro.dat"})
+    folder.Write(name, "[Macros]\nmacroNum=0\n");
+  test::TempDir mouse;
+  std::vector<std::string> system;
+  auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
+  VirtualK510* device = virtualMouse.get();
+  CZOL_ZUroroDlg window(
+      Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  window.SetDeviceServices(std::move(virtualMouse),
+                           std::make_unique<RecordingMouseSettings>(system));
+  ASSERT_TRUE(window.Initialise());
+  window.show();
+  MacroPageControls& controls = *window.macroControls();
+  EXPECT_FALSE(controls.NameEdit.isVisible());
+
+  window.skin().dispatch().EnterAdvancedPage();
+  EXPECT_TRUE(controls.NameEdit.isVisible());
+  EXPECT_EQ(controls.NameEdit.geometry(), QRect(10, 10, 100, 20));
+  EXPECT_EQ(controls.RepeatEdit.geometry(), QRect(400, 10, 50, 20));
+  EXPECT_EQ(controls.MacroList.geometry(), QRect(10, 40, 100, 200));
+  EXPECT_EQ(controls.EventList.geometry(), QRect(120, 40, 150, 200));
+  EXPECT_EQ(controls.NameEdit.maxLength(), 19);
+
+  window.skin().dispatch().LeaveAdvancedPage(Page::Main);
+  EXPECT_FALSE(controls.EventList.isVisible());
+  device->Inject("unplug");  // the listener's read returns before the window goes
+  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+}
+
 TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
   test::TempDir folder;
   folder.Write("config.ini",

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <functional>
+
+#include "skin/SkinLayout.h"
+
+namespace kestran {
+
+// The four controls of the macro (advanced) page. The objects live for the whole run, created
+// empty at start-up; they are placed at their layout boxes and shown only while the advanced
+// page is shown. What they do (names, repeat counts, event rows) belongs to the macro editor.
+class MacroPageControls {
+ public:
+  // `style` gives a control the page's colours and font.
+  MacroPageControls(QWidget* window, std::function<void(QWidget*)> style);
+
+  void ShowAt(const ControlBoxes& boxes);
+  void Hide();
+
+  QLineEdit RepeatEdit;   // control 10004, at the repeat box
+  QLineEdit NameEdit;     // control 10000, at the name box
+  QListWidget MacroList;  // control 10001, at the macro list box
+  QListWidget EventList;  // control 10002, at the event list box
+
+ private:
+  std::function<void(QWidget*)> style_;
+};
+
+}  // namespace kestran
