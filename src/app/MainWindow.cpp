@@ -102,6 +102,10 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   MainWindowHost host;
   host.uploadSettings = [this] { UploadSettings(); };
   host.hideToTray = [this] { HideToTray(); };
+  host.switchLanguage = [this](LanguageMode mode) { SwitchLanguage(mode); };
+  host.importProfile = [this] { ImportProfile(); };
+  host.exportProfile = [this] { ExportProfile(); };
+  host.refreshMacroList = [this] { RefreshMacroList(); };
   host.createMacroControls = [this] {
     if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);
   };

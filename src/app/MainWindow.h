@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/MacroPageControls.h"
+#include "app/ProfileExchange.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceThreads.h"
 #include "device/HidServices.h"
@@ -48,6 +49,15 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void ShowMessage(const std::string& text) override;
   void ExitDriver() override;
 
+  // The file dialogs of profile import and export; tests replace them.
+  void SetFileChooser(ProfileFileChooser chooser) { fileChooser_ = std::move(chooser); }
+
+  // Re-reads everything the language selects (regions 17 and 18).
+  void SwitchLanguage(LanguageMode mode);
+  // The profile in memory from or to a chosen file's "Config7" (regions 14 and 15).
+  void ImportProfile();
+  void ExportProfile();
+
   void HideToTray();
   // Brings the window back (tray "Show Window", a second instance starting).
   void ShowAndRestore();
@@ -85,6 +95,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void LoadMacroFiles();
   void ResetEditorState();
   void BuildMenus();
+  void RefreshMacroList();
   bool FindDevice();
   void UploadSettings();
   void AddTrayIcon();
@@ -101,6 +112,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
   LanguageMode language_ = LanguageMode::Chinese;
   MessagePresenter presenter_;
+  ProfileFileChooser fileChooser_ = ChooseProfileFile;
   std::unique_ptr<HidServices> hid_;
   std::unique_ptr<SystemMouseSettings> system_;
   DeviceLink link_;

@@ -1,0 +1,29 @@
+#include "app/MainWindow.h"
+#include "macro/MacroFile.h"
+#include "settings/ConfigFile.h"
+#include "settings/InputDispatch.h"
+
+namespace kestran {
+
+// Everything the language selects is read again; settings, the current profile and the page
+// stay, and nothing is sent to the mouse. The macros in memory are replaced unsaved.
+void CZOL_ZUroroDlg::SwitchLanguage(LanguageMode mode) {
+  language_ = mode;                                   // 1
+  WriteLanguage(paths_.ConfigPath, mode);             // 2
+  skin_->ReloadLayouts();                             // 3: main, colour, advanced, warning
+  if (ended_) return;                                 // a layout file was missing
+  paths_.MacroFilePath = paths_.UserMacroFile(mode);  // 4
+  LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+  if (skin_->ui().CurrentPage == Page::Advanced) {  // 5: other pages fill it on entry
+    RefreshMacroList();
+    update();
+  }
+  BuildMenus();                                               // 6
+  setWindowTitle(QString::fromUtf8(WindowTitle(language_)));  // 7
+}
+
+// The advanced page's macro list, refilled from the macros in memory. The macro editor fills
+// this in; until then the list is left as it is.
+void CZOL_ZUroroDlg::RefreshMacroList() {}
+
+}  // namespace kestran

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "app/MainWindow.h"
+#include "device/VirtualK510.h"
+#include "settings/IniFile.h"
+#include "support/TempDir.h"
+
+namespace kestran {
+namespace {
+
+class QuietMouseSettings : public SystemMouseSettings {
+ public:
+  std::optional<int> ReadPointerSpeed() override { return 10; }
+  bool WritePointerSpeed(int) override { return true; }
+  std::optional<int> ReadWheelLines() override { return 3; }
+  bool WriteWheelLines(int) override { return true; }
+};
+
+// A window started on a virtual mouse whose file dialogs answer with `chosen` (empty: cancel).
+class ExchangeWindow {
+ public:
+  ExchangeWindow()
+      : window_(Paths::For(folder.path(), folder.path() + "/skins",
+                           folder.path() + "/constMacro.dat")) {
+    folder.Write("config.ini", "[Init]\nCurConfig=3\nVER_SEL=1\n[Config3]\nFIRE_TIME=40\n");
+    for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
+                             "skins/INI_EN/skin_advance_en.ini", "skins/INI_EN/LBWarning_en.ini"})
+      folder.Write(name, "[BUTTONPOS]\n");
+    for (const char* name : {"Macro_EN.dat", "constMacro.dat"})
+      folder.Write(name, "[Macros]\nmacroNum=0\n");
+    auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
+    device_ = virtualMouse.get();
+    window_.SetDeviceServices(std::move(virtualMouse), std::make_unique<QuietMouseSettings>());
+    window_.SetFileChooser([this](QWidget*, ProfileFileDialog kind, const std::string& start) {
+      dialogs.push_back({kind, start});
+      return chosen;
+    });
+    initialised_ = window_.Initialise();
+  }
+  ~ExchangeWindow() {
+    device_->Inject("unplug");  // the listener's read returns before the window goes
+    for (int i = 0; i < 100 && !window_.HasEnded(); ++i) QCoreApplication::processEvents();
+  }
+  CZOL_ZUroroDlg& operator*() { return window_; }
+  CZOL_ZUroroDlg* operator->() { return &window_; }
+  bool initialised() const { return initialised_; }
+
+  test::TempDir folder;
+  test::TempDir mouse;
+  std::string chosen;
+  std::vector<std::pair<ProfileFileDialog, std::string>> dialogs;
+
+ private:
+  CZOL_ZUroroDlg window_;
+  VirtualK510* device_ = nullptr;
+  bool initialised_ = false;
+};
+
+TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile) {
+  ExchangeWindow window;
+  ASSERT_TRUE(window.initialised());
+  const std::string uploaded = window.mouse.Read("reports.log");
+  window.chosen = window.folder.Write("exchange.ini",
+                                      "[Other]\nkeep=yes\n[Config7]\nFIRE_TIME=1\n[Config2]\n"
+                                      "FIRE_TIME=2\n");
+  window->settings().FIRE_TIME = 55;  // exported before being applied
+  window->settings().LED_TYPE = 3;
+  window->settings().K[2] = 17;
+  window->ExportProfile();
+  EXPECT_EQ(ReadProfileString(window.chosen, "Other", "keep", 8), "yes");
+  EXPECT_EQ(ReadProfileInt(window.chosen, "Config2", "FIRE_TIME", 8), 2);
+  EXPECT_EQ(ReadProfileInt(window.chosen, "Config7", "FIRE_TIME", 8), 55);
+
+  window->settings().FIRE_TIME = 9;
+  window->settings().LED_TYPE = 0;
+  window->settings().K[2] = 1;
+  window->ImportProfile();
+  EXPECT_EQ(window->settings().FIRE_TIME, 55);
+  EXPECT_EQ(window->settings().LED_TYPE, 3);
+  EXPECT_EQ(window->settings().K[2], 17);
+  EXPECT_EQ(window->CurrentProfile(), 3);
+  // Memory only: nothing stored under the current profile, nothing sent to the mouse.
+  EXPECT_EQ(ReadProfileInt(window.folder.File("config.ini"), "Config3", "FIRE_TIME", 8), 40);
+  EXPECT_EQ(window.mouse.Read("reports.log"), uploaded);
+
+  using D = std::pair<ProfileFileDialog, std::string>;
+  EXPECT_EQ(window.dialogs, (std::vector<D>{{ProfileFileDialog::Save, window.folder.path()},
+                                            {ProfileFileDialog::Open, window.folder.path()}}));
+}
+
+TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
+  ExchangeWindow window;
+  ASSERT_TRUE(window.initialised());
+  window->settings().FIRE_TIME = 30;
+  window->settings().DPI_SPEED = 4;
+  window->ImportProfile();  // cancelled
+  window->ExportProfile();  // cancelled
+  EXPECT_EQ(window->settings().FIRE_TIME, 30);
+
+  window.chosen = window.folder.Write("partial.ini", "[Config7]\nDPI_SPEED=6\n");
+  window->ImportProfile();
+  EXPECT_EQ(window->settings().FIRE_TIME, 0);
+  EXPECT_EQ(window->settings().DPI_SPEED, 6);
+}
+
+}  // namespace
+}  // namespace kestran
