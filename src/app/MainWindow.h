@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "app/MacroPageControls.h"
+#include "app/PowerEvents.h"
 #include "app/ProfileExchange.h"
+#include "app/TrayIcon.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceThreads.h"
 #include "device/HidServices.h"
@@ -71,6 +73,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   MacroPageControls* macroControls() { return macroControls_.get(); }
   MainWindowSkin& skin() { return *skin_; }
   DeviceLink& link() { return link_; }
+  TrayIcon& tray() { return *tray_; }
+  PowerEvents& power() { return *power_; }
 
  signals:
   // Emitted once, when ExitDriver has run: the application leaves its event loop.
@@ -100,6 +104,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void UploadSettings();
   void AddTrayIcon();
   void RemoveTrayIcon();
+  void OnTrayAction(TrayAction action);
+  // Suspend, resume: the current profile is sent again.
+  void OnPowerEvent();
   // The driver-exit report, then the system pointer speed back to its default.
   void ExitDevice();
   // Device-change notifications: the removal of the mouse ends the program.
@@ -127,6 +134,10 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   MainWindowHost SkinHost();
   // The macro page's four controls (start-up step 11), shown on the advanced page only.
   std::unique_ptr<MacroPageControls> macroControls_;
+  // The notification-area icon with its menu, and the power events.
+  std::unique_ptr<TrayIcon> tray_ =
+      std::make_unique<TrayIcon>([this](TrayAction action) { OnTrayAction(action); });
+  std::unique_ptr<PowerEvents> power_ = std::make_unique<PowerEvents>([this] { OnPowerEvent(); });
 };
 
 }  // namespace kestran

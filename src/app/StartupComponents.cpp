@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QMetaObject>
 #include <QThread>
 
@@ -60,7 +61,9 @@ void CZOL_ZUroroDlg::LoadMacroFiles() {
 }
 
 void CZOL_ZUroroDlg::ResetEditorState() {}
-void CZOL_ZUroroDlg::BuildMenus() {}
+void CZOL_ZUroroDlg::BuildMenus() {
+  tray_->BuildMenu(language_);
+}
 
 bool CZOL_ZUroroDlg::FindDevice() {
   // Removals may be noticed on another thread; the handler always runs on this one.
@@ -83,8 +86,22 @@ void CZOL_ZUroroDlg::UploadSettings() {
   kestran::UploadSettings(context);
 }
 
-void CZOL_ZUroroDlg::AddTrayIcon() {}
-void CZOL_ZUroroDlg::RemoveTrayIcon() {}
+void CZOL_ZUroroDlg::AddTrayIcon() {
+  tray_->Add(QApplication::windowIcon(), QString::fromUtf8(WindowTitle(language_)));
+}
+void CZOL_ZUroroDlg::RemoveTrayIcon() {
+  tray_->Remove();
+}
+
+void CZOL_ZUroroDlg::OnTrayAction(TrayAction action) {
+  if (action == TrayAction::ShowWindow) ShowAndRestore();
+  if (action == TrayAction::ExitDriver) ExitDriver();
+}
+
+void CZOL_ZUroroDlg::OnPowerEvent() {
+  // Suspend and resume alike: the mouse may have lost its settings.
+  if (system_ && !ended_) UploadSettings();
+}
 
 void CZOL_ZUroroDlg::ExitDevice() {
   if (system_) kestran::ExitDevice(link_, *system_);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+#include "app/ZolMenu.h"
+#include "settings/ProgramState.h"
+
+namespace kestran {
+
+inline constexpr int kTrayIconId = 153;
+inline constexpr int kTrayCallbackMessage = 0x0401;
+// Mouse messages the tray callback receives.
+inline constexpr int kMouseLeftUp = 0x0202;
+inline constexpr int kMouseLeftDoubleClick = 0x0203;
+inline constexpr int kMouseRightUp = 0x0205;
+inline constexpr int kMouseMiddleUp = 0x0208;
+
+// Tray menu commands, English and Chinese.
+inline constexpr int32_t kCommandShowWindowEn = 32801;
+inline constexpr int32_t kCommandExitDriverEn = 32800;
+inline constexpr int32_t kCommandShowWindowCn = 32837;
+inline constexpr int32_t kCommandExitDriverCn = 32838;
+
+// The tray menu of a language: one popup (its title is not shown) with "Show Window" and
+// "Exit Driver". The popup is the menu shown.
+const MenuResource& TrayMenuResource(LanguageMode mode);
+
+enum class TrayAction { None, ShowWindow, ShowMenu, ExitDriver };
+
+struct TrayCallbackResult {
+  TrayAction action = TrayAction::None;
+  int result = 0;  // 1 when the icon is not ours
+};
+
+// Left double click shows the window, right button up shows the menu, anything else does
+// nothing; another icon's message is refused with 1.
+TrayCallbackResult TrayCallback(int iconId, int mouseMessage);
+
+// The action of a tray menu command of either language; None for other commands.
+TrayAction TrayCommand(int32_t command);
+
+}  // namespace kestran

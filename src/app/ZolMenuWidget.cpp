@@ -1,0 +1,164 @@
+#include "app/ZolMenuWidget.h"
+
+#include <QPainter>
+#include <QStyleOptionMenuItem>
+
+namespace kestran {
+
+namespace {
+constexpr const char* kItemProperty = "zolMenuItem";
+
+QColor ToColor(Rgb c) {
+  return QColor(c.r, c.g, c.b);
+}
+QRect ToQRect(const PixelRect& r) {
+  return QRect(r.left, r.top, r.width(), r.height());
+}
+PixelRect ToPixelRect(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// QMenu gives no action to the sizing call: find the one the option was made for.
+const ZolMenuItem* ItemForOption(const QStyleOptionMenuItem& option, const QWidget* widget) {
+  const auto* menu = qobject_cast<const QMenu*>(widget);
+  if (!menu) return nullptr;
+  const bool separator = option.menuItemType == QStyleOptionMenuItem::Separator;
+  for (const QAction* action : menu->actions()) {
+    const ZolMenuItem* item = ZolItemOf(action);
+    if (!item) continue;
+    if (separator ? action->isSeparator()
+                  : (!action->isSeparator() && action->text() == option.text))
+      return item;
+  }
+  return nullptr;
+}
+}  // namespace
+
+const ZolMenuItem* ZolItemOf(const QAction* action) {
+  if (!action) return nullptr;
+  const QVariant value = action->property(kItemProperty);
+  return value.isValid() ? reinterpret_cast<const ZolMenuItem*>(value.value<quintptr>()) : nullptr;
+}
+
+void ZolMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
+                               QPainter* painter, const QWidget* widget) const {
+  if (element == CE_MenuEmptyArea) {
+    painter->fillRect(option->rect, ToColor(kMenuBackground));
+    return;
+  }
+  if (element != CE_MenuItem) {
+    QProxyStyle::drawControl(element, option, painter, widget);
+    return;
+  }
+  const auto* menu = qobject_cast<const QMenu*>(widget);
+  const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+  if (!menu || !menuOption) return;
+  const ZolMenuItem* item = ZolItemOf(menu->actionAt(option->rect.center()));
+  if (!item) return;  // not one of ours: left undrawn
+
+  const ItemPaint paint =
+      PlanItemPaint(*item, ToPixelRect(option->rect), option->state & State_Selected);
+  painter->save();
+  if (paint.outline) {
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(ToQRect(paint.outlineRect).adjusted(0, 0, -1, -1));
+  }
+  for (const Fill& fill : paint.fills) painter->fillRect(ToQRect(fill.rect), ToColor(fill.colour));
+  if (paint.text) {
+    painter->setPen(ToColor(kMenuText));
+    painter->drawText(ToQRect(paint.textRect),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      QString::fromStdString(item->text));
+  }
+  painter->restore();
+  if (menuOption->menuItemType == QStyleOptionMenuItem::SubMenu) {
+    // The submenu arrow stays the platform's.
+    QStyleOption arrow = *option;
+    const int side = qMin(option->rect.height(), 16);
+    arrow.rect =
+        QRect(option->rect.right() - side + 1, option->rect.top(), side, option->rect.height());
+    arrow.palette.setColor(QPalette::ButtonText, ToColor(kMenuText));
+    QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
+  }
+}
+
+void ZolMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                 QPainter* painter, const QWidget* widget) const {
+  switch (element) {
+    case PE_PanelMenu:
+      painter->fillRect(option->rect, ToColor(kMenuBackground));
+      return;
+    case PE_FrameMenu:
+      return;
+    default:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+}
+
+QSize ZolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
+                                     const QSize& size, const QWidget* widget) const {
+  if (type == CT_MenuItem) {
+    const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (const ZolMenuItem* item = menuOption ? ItemForOption(*menuOption, widget) : nullptr) {
+      const PixelSize measured = MeasureItem(*item);
+      // QMenu drops items of empty size; the menu is as wide as its widest item anyway.
+      return QSize(qMax(measured.width, 1), measured.height);
+    }
+  }
+  if (type == CT_Menu) return size;
+  return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+int ZolMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                              const QWidget* widget) const {
+  switch (metric) {
+    case PM_MenuHMargin:
+    case PM_MenuVMargin:
+    case PM_MenuPanelWidth:
+      return 0;
+    default:
+      return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+}
+
+CZolMenu::CZolMenu() : style_(std::make_unique<ZolMenuStyle>()) {}
+CZolMenu::~CZolMenu() = default;
+
+void CZolMenu::Load(const MenuResource& resource) {
+  menu_.reset();  // its actions point at the records about to be rebuilt
+  records_.Reset();
+  menu_ = std::make_unique<QMenu>();
+  menu_->setStyle(style_.get());
+  Convert(*menu_, resource);
+}
+
+QMenu* CZolMenu::Popup(int position) const {
+  if (!menu_ || position < 0 || position >= menu_->actions().size()) return nullptr;
+  return menu_->actions()[position]->menu();
+}
+
+void CZolMenu::Convert(QMenu& menu, const MenuResource& items) {
+  for (const MenuResourceItem& source : items) {
+    const bool submenu = !source.children.empty();
+    const int32_t id = submenu ? kSubmenuItemId : source.id;
+    ZolMenuItem* record = records_.Add(source.text, id);
+    QAction* action;
+    QMenu* child = nullptr;
+    if (submenu) {
+      child = new QMenu(QString::fromStdString(source.text), &menu);
+      child->setStyle(style_.get());
+      action = menu.addMenu(child);
+    } else if (id == kSeparatorItemId) {
+      action = menu.addSeparator();
+    } else {
+      action = menu.addAction(QString::fromStdString(source.text));
+    }
+    action->setData(id);
+    if (record)
+      action->setProperty(kItemProperty,
+                          QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(record)));
+    if (child) Convert(*child, source.children);
+  }
+}
+
+}  // namespace kestran

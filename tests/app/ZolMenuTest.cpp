@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include "app/TrayMenu.h"
+#include "app/ZolMenu.h"
+#include "app/ZolMenuWidget.h"
+
+namespace kestran {
+namespace {
+
+TEST(ZolMenu, ItemsMeasureEightPixelsPerCharacterByTwenty) {
+  const struct {
+    const char* text;
+    int32_t id;
+    PixelSize size;
+  } cases[] = {
+      {"Show Window", 32801, {88, 20}},
+      {"显示窗口   ", 32837, {56, 20}},  // trailing blanks count
+      {"Left Button", kSubmenuItemId, {88, 20}},
+      {"", kSeparatorItemId, {0, 1}},
+      {"a\xF0\x9F\x98\x80", 1, {24, 20}},  // a character outside the BMP is two units
+  };
+  for (const auto& c : cases) EXPECT_EQ(MeasureItem({c.text, c.id}), c.size) << c.text;
+}
+
+TEST(ZolMenu, GradientStepsAreTruncatedPerRow) {
+  const std::vector<Rgb> rows = GradientRows(18, kMenuSelectedTop, kMenuSelectedBottom);
+  ASSERT_EQ(rows.size(), 18u);
+  for (int y = 0; y < 18; ++y) EXPECT_EQ(rows[y], (Rgb{0, 14 * y, 255})) << y;
+  // Falling channels truncate toward zero too: -255 / 18 is -14, not -15.
+  EXPECT_EQ(GradientRows(18, {255, 0, 0}, {0, 0, 0})[17], (Rgb{255 - 14 * 17, 0, 0}));
+  EXPECT_EQ(GradientRows(1, {1, 2, 3}, {200, 200, 200}), (std::vector<Rgb>{{1, 2, 3}}));
+  EXPECT_TRUE(GradientRows(0, kMenuSelectedTop, kMenuSelectedBottom).empty());
+  EXPECT_TRUE(GradientRows(-2, kMenuSelectedTop, kMenuSelectedBottom).empty());
+}
+
+TEST(ZolMenu, PaintPlanOfItemsAndSeparators) {
+  const PixelRect rect{0, 20, 88, 40};
+  const ItemPaint flat = PlanItemPaint({"Exit Driver", 32800}, rect, false);
+  EXPECT_FALSE(flat.outline);
+  EXPECT_EQ(flat.fills, (std::vector<Fill>{{rect, kMenuBackground}}));
+  EXPECT_TRUE(flat.text);
+  EXPECT_EQ(flat.textRect, (PixelRect{10, 20, 88, 40}));
+
+  const ItemPaint selected = PlanItemPaint({"Left Button", kSubmenuItemId}, rect, true);
+  EXPECT_TRUE(selected.outline);
+  EXPECT_EQ(selected.outlineRect, rect);
+  ASSERT_EQ(selected.fills.size(), 18u);
+  EXPECT_EQ(selected.fills.front(), (Fill{{1, 21, 87, 22}, {0, 0, 255}}));
+  EXPECT_EQ(selected.fills.back(), (Fill{{1, 38, 87, 39}, {0, 238, 255}}));
+  EXPECT_TRUE(selected.text);
+  EXPECT_EQ(selected.textRect, (PixelRect{10, 20, 88, 40}));
+
+  // A 1-pixel separator: red top edge first, then the blue bottom edge over all of it.
+  const ItemPaint separator = PlanItemPaint({"", kSeparatorItemId}, {0, 40, 88, 41}, true);
+  EXPECT_FALSE(separator.text);
+  EXPECT_FALSE(separator.outline);
+  ASSERT_FALSE(separator.fills.empty());
+  EXPECT_EQ(separator.fills.front(), (Fill{{25, 40, 87, 41}, kSeparatorTopLeft}));
+  EXPECT_EQ(separator.fills.back(), (Fill{{25, 40, 88, 41}, kSeparatorBottomRight}));
+  // A taller one shows both colours on their edges.
+  const ItemPaint tall = PlanItemPaint({"", kSeparatorItemId}, {0, 0, 40, 4}, false);
+  EXPECT_EQ(tall.fills, (std::vector<Fill>{{{25, 0, 39, 1}, kSeparatorTopLeft},
+                                           {{25, 0, 26, 3}, kSeparatorTopLeft},
+                                           {{39, 0, 40, 4}, kSeparatorBottomRight},
+                                           {{25, 3, 40, 4}, kSeparatorBottomRight}}));
+  EXPECT_TRUE(PlanItemPaint({"", kSeparatorItemId}, {0, 0, 20, 1}, false).fills.empty());
+}
+
+std::vector<std::pair<std::string, int32_t>> Records(const CZolMenu& menu) {
+  std::vector<std::pair<std::string, int32_t>> records;
+  for (int i = 0; i < menu.records().count(); ++i)
+    records.emplace_back(menu.records()[i].text, menu.records()[i].id);
+  return records;
+}
+
+TEST(ZolMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
+  const MenuResource resource{{"Edit",
+                               0,
+                               {{"Left Button", 0, {{"Down", 101, {}}, {"Up", 102, {}}}},
+                                {"", 0, {}},
+                                {"Delete", 103, {}}}},
+                              {"Other", 0, {{"Clear", 104, {}}}}};
+  CZolMenu menu;
+  menu.Load(resource);
+  const std::vector<std::pair<std::string, int32_t>> expected{
+      {"Edit", -1}, {"Left Button", -1}, {"Down", 101}, {"Up", 102},
+      {"", 0},      {"Delete", 103},     {"Other", -1}, {"Clear", 104}};
+  EXPECT_EQ(Records(menu), expected);
+
+  QMenu* edit = menu.Popup(0);
+  ASSERT_NE(edit, nullptr);
+  const QList<QAction*> actions = edit->actions();
+  ASSERT_EQ(actions.size(), 3);
+  EXPECT_EQ(actions[0]->data().toInt(), -1);
+  ASSERT_NE(actions[0]->menu(), nullptr);  // still opens its submenu
+  EXPECT_EQ(ZolItemOf(actions[0]->menu()->actions()[1]), &menu.records()[3]);
+  EXPECT_TRUE(actions[1]->isSeparator());
+  EXPECT_EQ(ZolItemOf(actions[2]), &menu.records()[5]);
+  EXPECT_EQ(actions[2]->data().toInt(), 103);
+  EXPECT_EQ(menu.Popup(2), nullptr);
+
+  // A rebuild starts again from the first record.
+  menu.Load(TrayMenuResource(LanguageMode::English));
+  EXPECT_EQ(Records(menu), (std::vector<std::pair<std::string, int32_t>>{
+                               {"Menu_Tray", -1}, {"Show Window", 32801}, {"Exit Driver", 32800}}));
+}
+
+TEST(ZolMenu, ItemsBeyondTheCapacityGetNoRecord) {
+  MenuResource resource{{"Big", 0, {}}};
+  for (int i = 1; i <= 31; ++i) resource[0].children.push_back({"Item", 1000 + i, {}});
+  CZolMenu menu;
+  menu.Load(resource);
+  EXPECT_EQ(menu.records().count(), ZolMenuRecords::kCapacity);
+  const QList<QAction*> actions = menu.Popup(0)->actions();
+  ASSERT_EQ(actions.size(), 31);
+  EXPECT_EQ(ZolItemOf(actions[28])->id, 1029);
+  EXPECT_EQ(ZolItemOf(actions[29]), nullptr);
+  EXPECT_EQ(ZolItemOf(actions[30]), nullptr);
+  EXPECT_EQ(actions[30]->data().toInt(), 1031);  // the command still works
+}
+
+QRgb Rgb32(Rgb c) {
+  return qRgb(c.r, c.g, c.b);
+}
+
+TEST(ZolMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
+  CZolMenu menu;
+  menu.Load(TrayMenuResource(LanguageMode::English));
+  QMenu* popup = menu.Popup(0);
+  ASSERT_NE(popup, nullptr);
+  popup->popup(QPoint(0, 0));
+  const QList<QAction*> actions = popup->actions();
+  EXPECT_EQ(popup->actionGeometry(actions[0]), QRect(0, 0, 88, 20));
+  EXPECT_EQ(popup->actionGeometry(actions[1]), QRect(0, 20, 88, 20));
+  EXPECT_EQ(popup->size(), QSize(88, 40));
+
+  popup->setActiveAction(actions[0]);
+  const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  popup->hide();
+  ASSERT_EQ(image.size(), QSize(88, 40));
+  // Selected: gradient rows inside a 1-pixel outline, blue at the top to 238 green at the end.
+  EXPECT_EQ(image.pixel(3, 1), Rgb32({0, 0, 255}));
+  EXPECT_EQ(image.pixel(3, 9), Rgb32({0, 112, 255}));
+  EXPECT_EQ(image.pixel(3, 18), Rgb32({0, 238, 255}));
+  // Not selected: flat background.
+  EXPECT_EQ(image.pixel(3, 30), Rgb32(kMenuBackground));
+  EXPECT_EQ(image.pixel(87, 39), Rgb32(kMenuBackground));
+  // White text, starting 10 pixels in.
+  int whiteLeft = 88;
+  for (int y = 20; y < 40; ++y)
+    for (int x = 0; x < 88; ++x)
+      if (image.pixel(x, y) == qRgb(255, 255, 255)) whiteLeft = std::min(whiteLeft, x);
+  EXPECT_GE(whiteLeft, 10);
+  EXPECT_LT(whiteLeft, 20);
+}
+
+}  // namespace
+}  // namespace kestran
