@@ -27,6 +27,8 @@ CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
   skin_ = std::make_unique<MainWindowSkin>(
       this, MainWindowRecords{settings_, CurrentProfile_, language_, paths_, macros_, *this},
       SkinHost());
+  preview_ = std::make_unique<PreviewAnimator>(settings_, skin_->ui().CurrentPage,
+                                               [this] { RequestRepaint(); });
 }
 
 CZOL_ZUroroDlg::~CZOL_ZUroroDlg() = default;
@@ -106,6 +108,10 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   host.importProfile = [this] { ImportProfile(); };
   host.exportProfile = [this] { ExportProfile(); };
   host.refreshMacroList = [this] { RefreshMacroList(); };
+  host.startPreviewIfIdle = [this] { preview_->StartIfIdle(); };
+  host.preview = [this] {
+    return PreviewDisplay{preview_->PreviewColour(), preview_->PreviewBlank()};
+  };
   host.createMacroControls = [this] {
     if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);
   };

@@ -16,6 +16,7 @@
 #include "device/HidServices.h"
 #include "device/SystemMouseSettings.h"
 #include "macro/MacroStore.h"
+#include "settings/PreviewAnimator.h"
 #include "settings/ProfileSettings.h"
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
@@ -138,6 +139,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   std::unique_ptr<TrayIcon> tray_ =
       std::make_unique<TrayIcon>([this](TrayAction action) { OnTrayAction(action); });
   std::unique_ptr<PowerEvents> power_ = std::make_unique<PowerEvents>([this] { OnPowerEvent(); });
+  // The colour page's swatch animation; declared last so that its thread ends first.
+  std::unique_ptr<PreviewAnimator> preview_;
 };
 
 }  // namespace kestran

@@ -16,7 +16,7 @@ int HitTest(const std::vector<SkinRegion>& regions, int last, int px, int py);
 
 // Page and hover state, read by the painter and the menus.
 struct UiState {
-  uint8_t CurrentPage = 0;  // 0 main, 1 advanced, 2 colour
+  Shared<uint8_t> CurrentPage = 0;  // 0 main, 1 advanced, 2 colour; read by the LED preview
   int32_t MainHover = kNoRegion;
   int32_t AdvancedHover = kNoRegion;
   int32_t ColourHover = kNoRegion;
