@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "AppTestSupport.h"
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
 #include "settings/IniFile.h"
@@ -12,13 +13,7 @@
 namespace kestran {
 namespace {
 
-class QuietMouseSettings : public SystemMouseSettings {
- public:
-  std::optional<int> ReadPointerSpeed() override { return 10; }
-  bool WritePointerSpeed(int) override { return true; }
-  std::optional<int> ReadWheelLines() override { return 3; }
-  bool WriteWheelLines(int) override { return true; }
-};
+using test::RecordingMouseSettings;
 
 // Layouts and user macro files that differ between the languages in one label, one
 // function name and the number of macros.
@@ -47,7 +42,7 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
   CZOL_ZUroroDlg window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
-  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<QuietMouseSettings>());
+  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
   ASSERT_TRUE(window.Initialise());
   EXPECT_EQ(window.skin().layouts().MainLayout.Label(1), "主页");
   EXPECT_EQ(window.macros().macroNum, 1);
@@ -100,7 +95,7 @@ TEST(LanguageSwitch, AMissingLayoutFileOfTheNewLanguageEndsTheProgram) {
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<QuietMouseSettings>());
+  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
   ASSERT_TRUE(window.Initialise());
   window.SwitchLanguage(LanguageMode::English);
   EXPECT_TRUE(window.HasEnded());

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "AppTestSupport.h"
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
 #include "settings/IniFile.h"
@@ -10,13 +11,7 @@
 namespace kestran {
 namespace {
 
-class QuietMouseSettings : public SystemMouseSettings {
- public:
-  std::optional<int> ReadPointerSpeed() override { return 10; }
-  bool WritePointerSpeed(int) override { return true; }
-  std::optional<int> ReadWheelLines() override { return 3; }
-  bool WriteWheelLines(int) override { return true; }
-};
+using test::RecordingMouseSettings;
 
 // A window started on a virtual mouse whose file dialogs answer with `chosen` (empty: cancel).
 class ExchangeWindow {
@@ -32,7 +27,7 @@ class ExchangeWindow {
       folder.Write(name, "[Macros]\nmacroNum=0\n");
     auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
     device_ = virtualMouse.get();
-    window_.SetDeviceServices(std::move(virtualMouse), std::make_unique<QuietMouseSettings>());
+    window_.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
     window_.SetFileChooser([this](QWidget*, ProfileFileDialog kind, const std::string& start) {
       dialogs.push_back({kind, start});
       return chosen;

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "AppTestSupport.h"
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
 #include "settings/IniFile.h"
@@ -61,24 +62,7 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
   }
 }
 
-// Records what the program sets; reads always work.
-class RecordingMouseSettings : public SystemMouseSettings {
- public:
-  explicit RecordingMouseSettings(std::vector<std::string>& log) : log_(log) {}
-  std::optional<int> ReadPointerSpeed() override { return 10; }
-  bool WritePointerSpeed(int speed) override {
-    log_.push_back("speed " + std::to_string(speed));
-    return true;
-  }
-  std::optional<int> ReadWheelLines() override { return 3; }
-  bool WriteWheelLines(int lines) override {
-    log_.push_back("lines " + std::to_string(lines));
-    return true;
-  }
-
- private:
-  std::vector<std::string>& log_;
-};
+using test::RecordingMouseSettings;
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

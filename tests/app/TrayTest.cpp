@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <sstream>
 
+#include "AppTestSupport.h"
 #include "app/MainWindow.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
@@ -91,13 +92,7 @@ TEST(Tray, AddingAgainKeepsTheFirstTip) {
   EXPECT_EQ(tray.Tip(), QStringLiteral("second"));
 }
 
-class NullMouseSettings : public SystemMouseSettings {
- public:
-  std::optional<int> ReadPointerSpeed() override { return 10; }
-  bool WritePointerSpeed(int) override { return true; }
-  std::optional<int> ReadWheelLines() override { return 3; }
-  bool WriteWheelLines(int) override { return true; }
-};
+using test::RecordingMouseSettings;
 
 size_t LineCount(const std::string& text) {
   size_t lines = 0;
@@ -121,7 +116,7 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   CZOL_ZUroroDlg window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   window.SetMessagePresenter([](QWidget*, const QString&) {});
-  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<NullMouseSettings>());
+  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
   ASSERT_TRUE(window.Initialise());
 
   TrayIcon& tray = window.tray();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/MouseInput.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
@@ -16,17 +18,8 @@ constexpr int kRowHeight = 20;  // menu mask 120 x 200: ten rows
 constexpr int kMenuWidth = 120;
 constexpr int kItemHeight = 18;  // submenu mask 100 x 216: twelve items
 
-void Send(QWidget* w, QEvent::Type type, QPoint p) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
-}
-void Click(QWidget* w, QPoint p) {
-  Send(w, QEvent::MouseMove, p);
-  Send(w, QEvent::MouseButtonPress, p);
-  Send(w, QEvent::MouseButtonRelease, p);
-}
+using test::Click;
+using test::Send;
 QPoint Row(int row) {
   return {kMenuWidth / 2, kRowHeight * (row - 1) + 5};
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/MouseInput.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -28,17 +30,8 @@ class ForwardingWindow : public QWidget {
   void mouseReleaseEvent(QMouseEvent* e) override { skin->MouseRelease(e); }
 };
 
-void Send(QWidget* w, QEvent::Type type, QPoint p) {
-  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent e(type, QPointF(p), QPointF(w->mapToGlobal(p)), button, buttons, Qt::NoModifier);
-  QCoreApplication::sendEvent(w, &e);
-}
-void Click(QWidget* w, QPoint p) {
-  Send(w, QEvent::MouseMove, p);
-  Send(w, QEvent::MouseButtonPress, p);
-  Send(w, QEvent::MouseButtonRelease, p);
-}
+using test::Click;
+using test::Send;
 MainWindowHost CountingHost(int* uploads) {
   MainWindowHost host;
   host.uploadSettings = [uploads] { ++*uploads; };
