@@ -167,10 +167,6 @@ void MainWindowSkin::Minimise() {
 }
 
 void MainWindowSkin::ResetAllProfiles() {
-  if (host_.resetAllProfiles) {
-    host_.resetAllProfiles();
-    return;
-  }
   ResetHooks hooks;
   hooks.RestoreDefaultMacros = [this] {
     RestoreDefaultMacros(records_.paths, records_.language, records_.macros, records_.shell,

@@ -20,7 +20,6 @@ namespace kestran {
 struct MainWindowHost {
   std::function<void()> uploadSettings;
   std::function<void()> hideToTray;
-  std::function<void()> resetAllProfiles;
   std::function<void(LanguageMode)> switchLanguage;
   std::function<void()> importProfile;
   std::function<void()> exportProfile;
