@@ -1,0 +1,84 @@
+#pragma once
+
+#include <string>
+
+#include "macro/MacroStore.h"
+
+namespace kestran {
+
+// The macro page's controls as the editor sees them. Selections made through this interface
+// never notify the editor back (only the user's choice in the macro list runs SelectMacro).
+class MacroEditorView {
+ public:
+  virtual ~MacroEditorView() = default;
+
+  // The list of user macro names.
+  virtual void ClearMacroList() = 0;
+  virtual void AddMacroRow(const std::u16string& name) = 0;
+  virtual void RemoveMacroRow(int row) = 0;
+  virtual int MacroRowCount() const = 0;
+  virtual std::u16string MacroRowText(int row) const = 0;
+  virtual int SelectedMacroRow() const = 0;  // -1: none
+  virtual void SelectMacroRow(int row) = 0;
+  virtual void FocusMacroList() = 0;
+
+  // The event rows (UTF-8).
+  virtual void ClearEventList() = 0;
+  virtual void AddEventRow(const std::string& text) = 0;
+  virtual int EventRowCount() const = 0;
+  // A row outside the list leaves no row selected.
+  virtual void SelectEventRow(int row) = 0;
+
+  virtual std::u16string NameText() const = 0;
+  virtual void SetNameText(const std::u16string& text) = 0;
+  virtual std::string RepeatText() const = 0;
+  virtual void SetRepeatText(const std::string& text) = 0;
+  virtual void SetRepeatEnabled(bool enabled) = 0;
+
+  // The whole main window is to be repainted (the counters changed).
+  virtual void Invalidate() = 0;
+};
+
+// Text of the event row of `event`: its key name, then "[↓]" for a press or "[↑]" for a
+// release.
+std::string EventRowText(const MacroEvent& event);
+// Text of a delay row: "    30ms".
+std::string DelayRowText(int delay);
+
+// The macro page's editing of the user macros, on the user-interface thread. Every change of
+// the store is made under its lock.
+class MacroEditor {
+ public:
+  MacroEditor(MacroStore& store, MacroEditorView& view) : store_(store), view_(view) {}
+
+  // Rebuilds the event rows of user slot `slot` and shows its repeat settings.
+  void RefreshEventList(int slot);
+  // The delay row of event i - 1 (when i > 0) and the event row of event i.
+  void AppendEventRows(int slot, int i);
+  void RefreshMacroList();
+  // The user chose a row of the macro list.
+  void SelectMacro();
+  // Page buttons.
+  void AddMacro();
+  void DeleteMacro();
+  // Stores the repeat count of the current macro and saves the user macros to `macroFilePath`.
+  void ApplyRepeatCount(const std::string& macroFilePath);
+  void ToggleRepeatMode();
+
+  // The event row chosen last; at start-up the last event of the current macro.
+  int SelectedRow = 0;
+  // Press and release rows added since the last rebuild or recording start.
+  int DownCount = 0;
+  int UpCount = 0;
+  // Set by the recorder while it records.
+  bool Recording = false;
+
+  // Start-up: SelectedRow at the last event row of currentMacro (0 without events).
+  void ResetState();
+
+ private:
+  MacroStore& store_;
+  MacroEditorView& view_;
+};
+
+}  // namespace kestran
