@@ -22,8 +22,9 @@ void CZOL_ZUroroDlg::SwitchLanguage(LanguageMode mode) {
   setWindowTitle(QString::fromUtf8(WindowTitle(language_)));  // 7
 }
 
-// The advanced page's macro list, refilled from the macros in memory. The macro editor fills
-// this in; until then the list is left as it is.
-void CZOL_ZUroroDlg::RefreshMacroList() {}
+// The advanced page's macro list, refilled from the macros in memory.
+void CZOL_ZUroroDlg::RefreshMacroList() {
+  if (macroPage_) macroPage_->editor().RefreshMacroList();
+}
 
 }  // namespace kestran

@@ -108,6 +108,25 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   host.importProfile = [this] { ImportProfile(); };
   host.exportProfile = [this] { ExportProfile(); };
   host.refreshMacroList = [this] { RefreshMacroList(); };
+  host.addMacro = [this] {
+    if (macroPage_) macroPage_->editor().AddMacro();
+  };
+  host.deleteMacro = [this] {
+    if (macroPage_) macroPage_->editor().DeleteMacro();
+  };
+  host.applyRepeatCount = [this] {
+    if (macroPage_) macroPage_->editor().ApplyRepeatCount(paths_.MacroFilePath);
+  };
+  host.toggleRepeatMode = [this] {
+    if (macroPage_) macroPage_->editor().ToggleRepeatMode();
+  };
+  host.macroExtras = [this](MacroDisplay& display) {
+    if (!macroPage_) return;
+    const MacroEditor& editor = macroPage_->editor();
+    display.recording = editor.Recording;
+    display.downCount = editor.DownCount;
+    display.upCount = editor.UpCount;
+  };
   host.startPreviewIfIdle = [this] { preview_->StartIfIdle(); };
   host.preview = [this] {
     return PreviewDisplay{preview_->PreviewColour(), preview_->PreviewBlank()};

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/MacroPage.h"
 #include "app/MacroPageControls.h"
 #include "app/PowerEvents.h"
 #include "app/ProfileExchange.h"
@@ -72,6 +73,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   LanguageMode Language() const { return language_; }
   MacroStore& macros() { return macros_; }
   MacroPageControls* macroControls() { return macroControls_.get(); }
+  // The macro editor over those controls (from start-up step 15).
+  MacroPage* macroPage() { return macroPage_.get(); }
   MainWindowSkin& skin() { return *skin_; }
   DeviceLink& link() { return link_; }
   TrayIcon& tray() { return *tray_; }
@@ -135,6 +138,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   MainWindowHost SkinHost();
   // The macro page's four controls (start-up step 11), shown on the advanced page only.
   std::unique_ptr<MacroPageControls> macroControls_;
+  // Declared after the controls it uses.
+  std::unique_ptr<MacroPage> macroPage_;
   // The notification-area icon with its menu, and the power events.
   std::unique_ptr<TrayIcon> tray_ =
       std::make_unique<TrayIcon>([this](TrayAction action) { OnTrayAction(action); });

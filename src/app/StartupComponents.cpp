@@ -60,7 +60,11 @@ void CZOL_ZUroroDlg::LoadMacroFiles() {
   LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
 }
 
-void CZOL_ZUroroDlg::ResetEditorState() {}
+void CZOL_ZUroroDlg::ResetEditorState() {
+  if (!macroPage_ && macroControls_)
+    macroPage_ = std::make_unique<MacroPage>(*macroControls_, macros_, [this] { update(); });
+  if (macroPage_) macroPage_->editor().ResetState();
+}
 void CZOL_ZUroroDlg::BuildMenus() {
   tray_->BuildMenu(language_);
 }
