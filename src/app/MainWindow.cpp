@@ -107,6 +107,8 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   host.switchLanguage = [this](LanguageMode mode) { SwitchLanguage(mode); };
   host.importProfile = [this] { ImportProfile(); };
   host.exportProfile = [this] { ExportProfile(); };
+  host.importMacros = [this] { ImportMacros(); };
+  host.exportMacros = [this] { ExportMacros(); };
   host.refreshMacroList = [this] { RefreshMacroList(); };
   host.addMacro = [this] {
     if (macroPage_) macroPage_->editor().AddMacro();

@@ -54,13 +54,16 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void ExitDriver() override;
 
   // The file dialogs of profile import and export; tests replace them.
-  void SetFileChooser(ProfileFileChooser chooser) { fileChooser_ = std::move(chooser); }
+  void SetFileChooser(ExchangeFileChooser chooser) { fileChooser_ = std::move(chooser); }
 
   // Re-reads everything the language selects (regions 17 and 18).
   void SwitchLanguage(LanguageMode mode);
   // The profile in memory from or to a chosen file's "Config7" (regions 14 and 15).
   void ImportProfile();
   void ExportProfile();
+  // The macro page's Import and Export buttons.
+  void ImportMacros();
+  void ExportMacros();
 
   void HideToTray();
   // Brings the window back (tray "Show Window", a second instance starting).
@@ -123,7 +126,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
   LanguageMode language_ = LanguageMode::Chinese;
   MessagePresenter presenter_;
-  ProfileFileChooser fileChooser_ = ChooseProfileFile;
+  ExchangeFileChooser fileChooser_ = ChooseExchangeFile;
   std::unique_ptr<HidServices> hid_;
   std::unique_ptr<SystemMouseSettings> system_;
   DeviceLink link_;

@@ -3,18 +3,22 @@
 #include <QFileDialog>
 
 #include "app/MainWindow.h"
+#include "macro/MacroFile.h"
 #include "settings/ConfigFile.h"
 
 namespace kestran {
 
-std::string ChooseProfileFile(QWidget* parent, ProfileFileDialog kind, const std::string& folder) {
-  QFileDialog dialog(parent, QString(), QString::fromStdString(folder),
-                     QStringLiteral("All Files(*.ini)"));
-  dialog.setFileMode(kind == ProfileFileDialog::Open ? QFileDialog::ExistingFile
-                                                     : QFileDialog::AnyFile);
-  if (kind == ProfileFileDialog::Save) {
+std::string ChooseExchangeFile(QWidget* parent, ExchangeDialog kind, const std::string& folder) {
+  const bool macros = kind == ExchangeDialog::OpenMacros || kind == ExchangeDialog::SaveMacros;
+  const bool save = kind == ExchangeDialog::Save || kind == ExchangeDialog::SaveMacros;
+  QFileDialog dialog(
+      parent, QString(), QString::fromStdString(folder),
+      macros ? QStringLiteral("All Files(*.dat)") : QStringLiteral("All Files(*.ini)"));
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QStringLiteral("ini"));  // overwriting is confirmed by default
+    // Overwriting is confirmed by default.
+    dialog.setDefaultSuffix(macros ? QStringLiteral("dat") : QStringLiteral("ini"));
   }
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().constFirst().toStdString();
@@ -25,7 +29,7 @@ std::string ChooseProfileFile(QWidget* parent, ProfileFileDialog kind, const std
 // Memory only: CurrentProfile keeps its number and nothing is stored or uploaded until the
 // user applies. Missing keys read as 0.
 void CZOL_ZUroroDlg::ImportProfile() {
-  const std::string path = fileChooser_(this, ProfileFileDialog::Open, paths_.ProgramFolder);
+  const std::string path = fileChooser_(this, ExchangeDialog::Open, paths_.ProgramFolder);
   if (path.empty()) return;
   LoadProfile(path, kExchangeSection, false, language_, settings_);
   update();
@@ -33,10 +37,26 @@ void CZOL_ZUroroDlg::ImportProfile() {
 
 // Writes what is in memory, unapplied edits included. A failed write goes unnoticed.
 void CZOL_ZUroroDlg::ExportProfile() {
-  const std::string path = fileChooser_(this, ProfileFileDialog::Save, paths_.ProgramFolder);
+  const std::string path = fileChooser_(this, ExchangeDialog::Save, paths_.ProgramFolder);
   if (path.empty()) return;
   SaveProfile(path, kExchangeSection, settings_);
   update();
+}
+
+// The macro page's Import: the chosen file's macros replace the user macros in memory; nothing
+// is saved until a later save writes the user macro file.
+void CZOL_ZUroroDlg::ImportMacros() {
+  const std::string path = fileChooser_(this, ExchangeDialog::OpenMacros, paths_.ProgramFolder);
+  if (path.empty()) return;
+  kestran::ImportMacros(path, macros_, *this);
+  RefreshMacroList();
+  update();
+}
+
+void CZOL_ZUroroDlg::ExportMacros() {
+  const std::string path = fileChooser_(this, ExchangeDialog::SaveMacros, paths_.ProgramFolder);
+  if (path.empty()) return;
+  kestran::ExportMacros(path, macros_);
 }
 
 }  // namespace kestran

@@ -5,6 +5,7 @@
 #include "AppTestSupport.h"
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
+#include "macro/MacroStore.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
 
@@ -28,7 +29,7 @@ class ExchangeWindow {
     auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
     device_ = virtualMouse.get();
     window_.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
-    window_.SetFileChooser([this](QWidget*, ProfileFileDialog kind, const std::string& start) {
+    window_.SetFileChooser([this](QWidget*, ExchangeDialog kind, const std::string& start) {
       dialogs.push_back({kind, start});
       return chosen;
     });
@@ -45,7 +46,7 @@ class ExchangeWindow {
   test::TempDir folder;
   test::TempDir mouse;
   std::string chosen;
-  std::vector<std::pair<ProfileFileDialog, std::string>> dialogs;
+  std::vector<std::pair<ExchangeDialog, std::string>> dialogs;
 
  private:
   CZOL_ZUroroDlg window_;
@@ -80,9 +81,9 @@ TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile
   EXPECT_EQ(ReadProfileInt(window.folder.File("config.ini"), "Config3", "FIRE_TIME", 8), 40);
   EXPECT_EQ(window.mouse.Read("reports.log"), uploaded);
 
-  using D = std::pair<ProfileFileDialog, std::string>;
-  EXPECT_EQ(window.dialogs, (std::vector<D>{{ProfileFileDialog::Save, window.folder.path()},
-                                            {ProfileFileDialog::Open, window.folder.path()}}));
+  using D = std::pair<ExchangeDialog, std::string>;
+  EXPECT_EQ(window.dialogs, (std::vector<D>{{ExchangeDialog::Save, window.folder.path()},
+                                            {ExchangeDialog::Open, window.folder.path()}}));
 }
 
 TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
@@ -98,6 +99,34 @@ TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
   window->ImportProfile();
   EXPECT_EQ(window->settings().FIRE_TIME, 0);
   EXPECT_EQ(window->settings().DPI_SPEED, 6);
+}
+
+TEST(MacroExchange, ExportThenImportBringsTheMacrosBackWithoutSavingTheUserFile) {
+  ExchangeWindow window;
+  ASSERT_TRUE(window.initialised());
+  MacroStore& macros = window->macros();
+  {
+    auto lock = macros.Edit();
+    macros.macroNum = 2;
+    SetMacroName(macros.userSlots[1], u"Jump");
+  }
+  window.chosen = window.folder.File("mine");
+  window->ExportMacros();
+  ASSERT_TRUE(FileExists(window.folder.File("mine")));
+
+  {
+    auto lock = macros.Edit();
+    macros.macroNum = 0;
+    macros.userSlots[1] = MacroSlot{};
+  }
+  window->ImportMacros();
+  EXPECT_EQ(macros.macroNum, 2);
+  EXPECT_EQ(MacroName(macros.userSlots[1]), u"Jump");
+  EXPECT_EQ(macros.currentMacro, 1);
+  EXPECT_EQ(window.folder.Read("Macro_EN.dat"), "[Macros]\nmacroNum=0\n");
+  EXPECT_EQ(window.dialogs, (std::vector<std::pair<ExchangeDialog, std::string>>{
+                                {ExchangeDialog::SaveMacros, window.folder.path()},
+                                {ExchangeDialog::OpenMacros, window.folder.path()}}));
 }
 
 }  // namespace
