@@ -3,9 +3,11 @@
 #include "app/MainWindow.h"
 #include "app/ProgramFolders.h"
 #include "app/SingleInstance.h"
+#include "settings/qt/LogCategories.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  kestran::InstallQtDiagSink();
   QApplication::setApplicationName(QStringLiteral("kestran-k510"));
   QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
   QApplication::setWindowIcon(kestran::ApplicationIcon(app.applicationDirPath()));
