@@ -10,6 +10,7 @@
 #include "app/MacroPage.h"
 #include "app/MacroPageControls.h"
 #include "app/PowerEvents.h"
+#include "app/ProfileApply.h"
 #include "app/ProfileExchange.h"
 #include "app/TrayIcon.h"
 #include "device/DeviceLink.h"
@@ -40,6 +41,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   ~CZOL_ZUroroDlg() override;
 
   void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+  MessagePresenter messagePresenter() const { return presenter_; }
   // The HID services and system mouse settings to use instead of this machine's (tests).
   // Call before Initialise.
   void SetDeviceServices(std::unique_ptr<HidServices> hid,
@@ -64,6 +66,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // The macro page's Import and Export buttons.
   void ImportMacros();
   void ExportMacros();
+
+  // `--apply [N]` from a later start: profile N (0: the one config.ini names) shown and sent.
+  ApplyResult ApplyFromCommandLine(int profile);
 
   void HideToTray();
   // Brings the window back (tray "Show Window", a second instance starting).
@@ -108,7 +113,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void BuildMenus();
   void RefreshMacroList();
   bool FindDevice();
-  void UploadSettings();
+  int UploadSettings();  // the reports that could not be sent
   void AddTrayIcon();
   void RemoveTrayIcon();
   void OnTrayAction(TrayAction action);

@@ -5,28 +5,45 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "settings/ConfigFile.h"
+
 namespace kestran {
 
 namespace {
 constexpr const char* kUserFiles[] = {"config.ini", "Macro_EN.dat", "Macro_CN.dat"};
+
+bool Portable(const QDir& exe) {
+  return QFileInfo(exe.filePath("skins")).isDir();
+}
+QString UserFolder() {
+  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kestran-k510";
+}
+}  // namespace
+
+LanguageMode LocaleLanguage(const QLocale& locale) {
+  return locale.language() == QLocale::Chinese ? LanguageMode::Chinese : LanguageMode::English;
 }
 
-Paths ResolveProgramPaths(const QString& executableFolder) {
+QString ConfigPathFor(const QString& executableFolder) {
   const QDir exe(executableFolder);
-  if (QFileInfo(exe.filePath("skins")).isDir()) {
+  return (Portable(exe) ? exe.absolutePath() : UserFolder()) + "/config.ini";
+}
+
+Paths ResolveProgramPaths(const QString& executableFolder, LanguageMode firstStartLanguage) {
+  const QDir exe(executableFolder);
+  if (Portable(exe)) {
     const std::string folder = exe.absolutePath().toStdString();
     return Paths::For(folder, folder + "/skins", folder + "/constMacro.dat");
   }
-  const QString share = QDir::cleanPath(exe.absoluteFilePath("../share/kestran-k510"));
-  const QString config =
-      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kestran-k510";
+  const QString share = QDir::cleanPath(exe.absoluteFilePath(KESTRAN_DATA_FROM_BINDIR));
+  const QString config = UserFolder();
   QDir().mkpath(config);
   for (const char* name : kUserFiles) {
     const QString target = config + "/" + name;
-    if (!QFileInfo::exists(target)) {
-      QFile::copy(share + "/" + name, target);
+    if (!QFileInfo::exists(target) && QFile::copy(share + "/" + name, target)) {
       QFile::setPermissions(
           target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+      if (target.endsWith("/config.ini")) WriteLanguage(target.toStdString(), firstStartLanguage);
     }
   }
   return Paths::For(config.toStdString(), (share + "/skins").toStdString(),

@@ -1,18 +1,22 @@
 #include "app/SingleInstance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
 
+#include "settings/qt/LogCategories.h"
+
 namespace kestran {
 
 namespace {
-constexpr int kAnswerMs = 1000;
-constexpr char kRestore[] = "restore\n";
+constexpr int kConnectMs = 1000;
+constexpr qint64 kMaxRequest = 64;  // "apply N\n" and "restore\n" are far shorter
 
-// Abstract sockets have no file permissions: only the same user may ask for the window.
+// The socket's folder is private to the user; the peer check still refuses anyone else.
 bool FromThisUser(QLocalSocket* socket) {
   ucred cred{};
   socklen_t length = sizeof cred;
@@ -20,61 +24,154 @@ bool FromThisUser(QLocalSocket* socket) {
                     &length) == 0 &&
          cred.uid == getuid();
 }
+
+// A folder only this user can enter: the runtime folder, else a private one in /tmp. Empty
+// when neither can be had (the program then runs without the single-instance rule).
+QString PrivateFolder() {
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (!runtime.isEmpty()) return runtime;
+  const QString folder = QDir::tempPath() + "/kestran-k510-" + QString::number(getuid());
+  const QByteArray path = QFile::encodeName(folder);
+  ::mkdir(path.constData(), 0700);
+  struct stat st {};
+  if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+      (st.st_mode & 077) == 0)
+    return folder;
+  qCWarning(LogCategory(DiagArea::App))
+      << "no private runtime folder (set XDG_RUNTIME_DIR):" << folder
+      << "is not usable; single instance is off";
+  return {};
+}
 }  // namespace
 
-SingleInstance::SingleInstance(QString name, QString lockFolder)
-    : name_(std::move(name) + "-" + QString::number(getuid())) {
-  QString folder = lockFolder.isEmpty()
-                       ? QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)
-                       : lockFolder;
-  if (folder.isEmpty()) folder = QDir::tempPath();
-  lock_ = std::make_unique<QLockFile>(folder + "/" + name_ + ".lock");
+SingleInstance::SingleInstance(QString name, QString folder) {
+  if (folder.isEmpty()) folder = PrivateFolder();
+  if (folder.isEmpty()) return;
+  socketPath_ = folder + "/" + name + ".socket";
+  lock_ = std::make_unique<QLockFile>(folder + "/" + name + ".lock");
   lock_->setStaleLockTime(0);  // only a dead owner makes the lock stale, never its age
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+  if (server_.isListening()) server_.close();  // removes the socket file while we own it
+}
 
 bool SingleInstance::Acquire() {
+  if (!lock_) return true;
   if (lock_->tryLock(0)) {
     Listen();
     return true;
   }
-  if (lock_->error() == QLockFile::LockFailedError) {
-    QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(name_);
-    if (socket.waitForConnected(kAnswerMs)) {
-      socket.write(kRestore);
-      socket.waitForBytesWritten(kAnswerMs);
-      socket.disconnectFromServer();
-    }
-    return false;
-  }
+  if (lock_->error() == QLockFile::LockFailedError) return false;
   // The lock folder is unusable (permissions): run rather than refuse to start.
-  Listen();
+  qCWarning(LogCategory(DiagArea::App))
+      << "cannot create the single-instance lock" << lock_->fileName();
   return true;
 }
 
 void SingleInstance::Listen() {
-  server_.setSocketOptions(QLocalServer::AbstractNamespaceOption);
-  server_.listen(name_);
+  // We hold the lock: a socket file still there was left by a crashed instance.
+  QLocalServer::removeServer(socketPath_);
+  if (!server_.listen(socketPath_)) {
+    qCWarning(LogCategory(DiagArea::App))
+        << "cannot listen on" << socketPath_ << "(" << server_.errorString()
+        << "): a second start will not find this instance";
+    return;
+  }
   connect(&server_, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = server_.nextPendingConnection()) {
-      if (!FromThisUser(socket)) {
-        socket->abort();
-        socket->deleteLater();
-        continue;
-      }
-      // The request may already be buffered, or arrive with the peer's disconnect.
-      auto handle = [this, socket] {
-        if (socket->bytesAvailable() == 0) return;
-        if (socket->readAll().startsWith("restore") && restore_) restore_();
-      };
-      connect(socket, &QLocalSocket::readyRead, this, handle);
-      connect(socket, &QLocalSocket::disconnected, this, handle);
-      connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    }
+    while (QLocalSocket* socket = server_.nextPendingConnection()) Serve(socket);
   });
+}
+
+void SingleInstance::Serve(QLocalSocket* socket) {
+  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  if (!FromThisUser(socket)) {
+    socket->abort();
+    socket->deleteLater();
+    return;
+  }
+  // The request may already be buffered (even with the peer gone), so it is read once right
+  // away and again whenever more arrives, until the first line is complete.
+  auto read = [this, socket] {
+    if (socket->property("served").toBool()) return;
+    const qint64 end = socket->peek(kMaxRequest).indexOf('\n');
+    if (end < 0) {
+      if (socket->bytesAvailable() >= kMaxRequest) socket->abort();
+      return;
+    }
+    socket->setProperty("served", true);
+    Handle(socket, socket->read(end + 1).trimmed());
+  };
+  connect(socket, &QLocalSocket::readyRead, this, read);
+  read();
+}
+
+void SingleInstance::Handle(QLocalSocket* socket, const QByteArray& line) {
+  if (line == "restore") {
+    if (restore_)
+      restore_();
+    else
+      restorePending_ = true;
+    socket->disconnectFromServer();
+    return;
+  }
+  if (line == "apply" || line.startsWith("apply ")) {
+    bool number = true;
+    const int profile = line == "apply" ? 0 : line.mid(6).toInt(&number);
+    Answer answer{false, QStringLiteral("the running instance is still starting")};
+    if (!number || profile < 0)
+      answer.text = QStringLiteral("bad request");
+    else if (apply_)
+      answer = apply_(profile);
+    socket->write((answer.ok ? "ok " : "error ") + answer.text.toUtf8() + "\n");
+  }
+  socket->disconnectFromServer();  // sends what is written first
+}
+
+void SingleInstance::OnRestoreRequested(std::function<void()> callback) {
+  restore_ = std::move(callback);
+  if (restorePending_ && restore_) {
+    restorePending_ = false;
+    restore_();
+  }
+}
+
+std::optional<QByteArray> SingleInstance::Exchange(const QByteArray& request, int timeoutMs) {
+  QLocalSocket socket;
+  socket.connectToServer(socketPath_);
+  if (!socket.waitForConnected(kConnectMs)) return std::nullopt;
+  socket.write(request);
+  if (!socket.waitForBytesWritten(kConnectMs)) return std::nullopt;
+  if (timeoutMs <= 0) {
+    socket.disconnectFromServer();
+    return QByteArray();
+  }
+  QDeadlineTimer deadline(timeoutMs);
+  QByteArray reply;
+  while (!reply.contains('\n')) {
+    if (socket.bytesAvailable() == 0 &&
+        !socket.waitForReadyRead(static_cast<int>(deadline.remainingTime())))
+      break;
+    reply += socket.readAll();
+  }
+  reply += socket.readAll();
+  if (!reply.contains('\n')) return std::nullopt;
+  return reply.left(reply.indexOf('\n'));
+}
+
+bool SingleInstance::SendRestore() {
+  return !socketPath_.isEmpty() && Exchange("restore\n", 0).has_value();
+}
+
+std::optional<SingleInstance::Answer> SingleInstance::SendApply(int profile, int timeoutMs) {
+  if (socketPath_.isEmpty()) return std::nullopt;
+  const QByteArray request =
+      profile > 0 ? "apply " + QByteArray::number(profile) + "\n" : QByteArray("apply\n");
+  const std::optional<QByteArray> reply = Exchange(request, timeoutMs);
+  if (!reply) return std::nullopt;
+  if (reply->startsWith("ok ")) return Answer{true, QString::fromUtf8(reply->mid(3))};
+  if (reply->startsWith("error ")) return Answer{false, QString::fromUtf8(reply->mid(6))};
+  return std::nullopt;
 }
 
 }  // namespace kestran

@@ -5,34 +5,61 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestran {
 
-// One running copy per user. The first instance holds a lock file in the runtime folder and
-// listens on the local socket "CZOL_ZUroroApp-<uid>" (abstract namespace, so nothing goes
-// stale on disk; requests from other users are refused); a later instance asks it to restore
-// its window and ends. A lock left by a crashed instance is stale (its process is gone) and is
-// taken over.
+// One running copy per user. The first instance holds "<name>.lock" in the user's runtime
+// folder and listens on the socket file "<name>.socket" beside it; the folder is private to the
+// user (mode 0700), so no other user can connect to the socket or take its name first. A lock
+// left by a crashed instance is stale (its process is gone) and is taken over together with the
+// socket file.
+//
+// Requests are single lines: "restore" brings the window back; "apply" or "apply N" uploads a
+// profile and is answered with one line, "ok <text>" or "error <text>".
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
-  // lockFolder: where the lock file lives; empty for the user's runtime folder.
-  explicit SingleInstance(QString name = QStringLiteral("CZOL_ZUroroApp"), QString lockFolder = {});
+  struct Answer {
+    bool ok = false;
+    QString text;
+  };
+  using ApplyHandler = std::function<Answer(int profile)>;  // profile 0: the current one
+
+  // folder: where the lock and the socket live; empty for the user's runtime folder.
+  explicit SingleInstance(QString name = QStringLiteral("CZOL_ZUroroApp"), QString folder = {});
   ~SingleInstance() override;
 
-  // True when this process is the first instance. Otherwise the first one has been asked to
-  // restore its window (waiting about one second for it to answer).
+  // True when this process is the first instance (it then listens for requests). False when
+  // another one runs; nothing has been sent to it yet.
   bool Acquire();
-  // Called in the first instance when a later one asks for the window.
-  void OnRestoreRequested(std::function<void()> callback) { restore_ = std::move(callback); }
+
+  // In a later instance: ask the running one to restore its window (waits about one second for
+  // the connection). False when it could not be reached.
+  bool SendRestore();
+  // In a later instance: ask the running one to apply a profile and wait for its answer;
+  // nullopt when it could not be reached or did not answer in time.
+  std::optional<Answer> SendApply(int profile, int timeoutMs = 15000);
+
+  // In the first instance. A restore that arrived before the callback was set runs when it is
+  // set. Without an apply handler, apply requests are answered with an error.
+  void OnRestoreRequested(std::function<void()> callback);
+  void OnApplyRequested(ApplyHandler handler) { apply_ = std::move(handler); }
+
+  QString socketPath() const { return socketPath_; }
 
  private:
   void Listen();
+  void Serve(class QLocalSocket* socket);
+  void Handle(QLocalSocket* socket, const QByteArray& line);
+  std::optional<QByteArray> Exchange(const QByteArray& request, int timeoutMs);
 
-  QString name_;
+  QString socketPath_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
   std::function<void()> restore_;
+  bool restorePending_ = false;
+  ApplyHandler apply_;
 };
 
 }  // namespace kestran

@@ -84,10 +84,17 @@ void CZOL_ZUroroDlg::OnDeviceRemoved(const std::string& path) {
     ExitDriver();
 }
 
-void CZOL_ZUroroDlg::UploadSettings() {
+int CZOL_ZUroroDlg::UploadSettings() {
   UploadContext context{link_,           settings_,           *system_, paths_.ConfigPath,
                         CurrentProfile_, [this] { update(); }};
-  kestran::UploadSettings(context);
+  return kestran::UploadSettings(context);
+}
+
+ApplyResult CZOL_ZUroroDlg::ApplyFromCommandLine(int profile) {
+  if (ended_ || !system_) return {};
+  return ApplyProfile(
+      {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { update(); }},
+      profile);
 }
 
 void CZOL_ZUroroDlg::AddTrayIcon() {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "settings/Diagnostics.h"
+
 namespace kestran {
 
 namespace {
@@ -45,16 +47,24 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
     if (info.usagePage == kReadUsagePage && info.usage == kVendorUsage) {
       link.readCaps = CapsOf(info);
       link.readHandle.Set(services.Open(path, HidAccess::Read));
+      if (!link.readHandle.Get()) DiagWarning(DiagArea::Device, "cannot open for reading: " + path);
     }
     if (info.usagePage == kWriteUsagePage && info.usage == kVendorUsage) {
       link.writeCaps = CapsOf(info);
       link.writeHandle.Set(services.Open(path, HidAccess::Write));
+      if (!link.writeHandle.Get())
+        DiagWarning(DiagArea::Device, "cannot open for writing: " + path);
     }
     link.probeHandles.push_back(std::move(probe));
     if (link.readHandle.State() != HandleState::Unset &&
         link.writeHandle.State() != HandleState::Unset)
       break;
   }
+  if (!link.found)
+    DiagDebug(DiagArea::Discovery, "no Tavrin K510 (USB 18F8:1086) among the " +
+                                       std::to_string(present.size()) + " HID collections");
+  else if (link.writeHandle.State() == HandleState::Unset)
+    DiagWarning(DiagArea::Discovery, "the mouse shows no vendor feature collection (FF01/1)");
   return link.found;
 }
 

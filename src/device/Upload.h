@@ -24,8 +24,10 @@ struct UploadContext {
 // the applied snapshot (profile 6, with CYC_7COL_EN as it stands), the 21 reports (buttons,
 // wheel, LED mode with the rebuilt colour byte, DPI stage and colour pairs, fire interval),
 // the repaint, the system pointer speed and wheel lines, then the profile under its own
-// number. Also recomputes DpiFollowFlag. User-interface thread.
-void UploadSettings(UploadContext& context);
+// number. Also recomputes DpiFollowFlag. User-interface thread. Returns how many of the
+// kUploadReports reports could not be sent (any failure leaves one warning line).
+inline constexpr int kUploadReports = 21;
+int UploadSettings(UploadContext& context);
 
 // The device part of ExitDriver: the driver-exit report, then the system pointer speed back to
 // its default (only if it can be read).

@@ -1,11 +1,18 @@
 #include "app/SingleInstance.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <cstring>
+#include <future>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +20,31 @@ namespace kestran {
 namespace {
 
 QString UniqueName() {
-  return "kestran-test-" + QUuid::createUuid().toString(QUuid::Id128);
+  return "kestran-test-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// Runs the event loop until done() or five seconds have passed.
+template <typename Done>
+bool ProcessUntil(Done done) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done() && timer.elapsed() < 5000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  return done();
+}
+
+// A peer that is not Qt: connects, writes the pieces and closes at once.
+bool SendRaw(const QString& path, std::initializer_list<const char*> pieces) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray p = QFile::encodeName(path);
+  std::memcpy(address.sun_path, p.constData(),
+              std::min<size_t>(p.size(), sizeof address.sun_path - 1));
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  for (const char* piece : pieces) ok = ok && ::write(fd, piece, std::strlen(piece)) > 0;
+  ::close(fd);
+  return ok;
 }
 
 TEST(SingleInstance, ASecondInstanceAsksTheFirstToRestoreItsWindow) {
@@ -23,16 +54,15 @@ TEST(SingleInstance, ASecondInstanceAsksTheFirstToRestoreItsWindow) {
   int restores = 0;
   first.OnRestoreRequested([&] { ++restores; });
   ASSERT_TRUE(first.Acquire());
+  EXPECT_TRUE(QFileInfo(first.socketPath()).exists());
 
   SingleInstance second(name, dir.path());
   EXPECT_FALSE(second.Acquire());
-  QElapsedTimer timer;
-  timer.start();
-  while (restores == 0 && timer.elapsed() < 5000) QCoreApplication::processEvents();
-  EXPECT_EQ(restores, 1);
+  EXPECT_TRUE(second.SendRestore());
+  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
 }
 
-TEST(SingleInstance, ALockLeftByACrashedInstanceDoesNotBlockANewStart) {
+TEST(SingleInstance, ALockAndSocketLeftByACrashedInstanceAreTakenOver) {
   QTemporaryDir dir;
   const QString name = UniqueName();
   const pid_t child = fork();
@@ -45,9 +75,127 @@ TEST(SingleInstance, ALockLeftByACrashedInstanceDoesNotBlockANewStart) {
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_TRUE(QFile::exists(dir.path() + "/" + name + ".lock"));
+  // The socket file of the crashed instance: bound, nobody listening.
+  const QByteArray stale = QFile::encodeName(dir.path() + "/" + name + ".socket");
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, stale.constData(), stale.size());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
 
   SingleInstance instance(name, dir.path());
-  EXPECT_TRUE(instance.Acquire());
+  int restores = 0;
+  instance.OnRestoreRequested([&] { ++restores; });
+  ASSERT_TRUE(instance.Acquire());
+  SingleInstance later(name, dir.path());
+  EXPECT_FALSE(later.Acquire());
+  EXPECT_TRUE(later.SendRestore());
+  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
+}
+
+TEST(SingleInstance, AServerOnTheOldAbstractNameCapturesNothing) {
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  // Squatters on the names earlier versions listened on (abstract namespace).
+  QLocalServer squatter;
+  squatter.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+  ASSERT_TRUE(squatter.listen(name + "-" + QString::number(getuid())));
+  QLocalServer squatter2;
+  squatter2.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+  ASSERT_TRUE(squatter2.listen(dir.path() + "/" + name + ".socket"));
+
+  SingleInstance first(name, dir.path());
+  int restores = 0;
+  first.OnRestoreRequested([&] { ++restores; });
+  ASSERT_TRUE(first.Acquire());
+  SingleInstance second(name, dir.path());
+  ASSERT_FALSE(second.Acquire());
+  EXPECT_TRUE(second.SendRestore());
+  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
+  EXPECT_FALSE(squatter.hasPendingConnections());
+  EXPECT_FALSE(squatter2.hasPendingConnections());
+}
+
+TEST(SingleInstance, RestoresSentAndClosedAtOnceAreNeverLost) {
+  QTemporaryDir dir;
+  SingleInstance first(UniqueName(), dir.path());
+  ASSERT_TRUE(first.Acquire());
+  // Before the callback is set: remembered and run when it is.
+  ASSERT_TRUE(SendRaw(first.socketPath(), {"restore\n"}));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  int restores = 0;
+  first.OnRestoreRequested([&] { ++restores; });
+  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
+
+  // Many peers gone before the server has looked at them, some writing in pieces. Batches stay
+  // below the listen backlog (the peers and the server share this thread).
+  int sent = 1;
+  for (int batch = 0; batch < 10; ++batch) {
+    for (int i = 0; i < 20; ++i, ++sent) {
+      if (i % 4 == 0)
+        ASSERT_TRUE(SendRaw(first.socketPath(), {"res", "tore", "\n"}));
+      else
+        ASSERT_TRUE(SendRaw(first.socketPath(), {"restore\n"}));
+    }
+    EXPECT_TRUE(ProcessUntil([&] { return restores == sent; })) << restores << " of " << sent;
+  }
+  // Anything else is no restore.
+  ASSERT_TRUE(SendRaw(first.socketPath(), {"restorex\n"}));
+  ASSERT_TRUE(SendRaw(first.socketPath(), {"restore"}));  // no end of line
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(restores, sent);
+}
+
+TEST(SingleInstance, AnApplyRequestGetsTheHandlersAnswer) {
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  SingleInstance first(name, dir.path());
+  ASSERT_TRUE(first.Acquire());
+  auto ask = [&](int profile) {
+    auto answer = std::async(std::launch::async, [&] {
+      SingleInstance later(name, dir.path());
+      return later.Acquire() ? std::nullopt : later.SendApply(profile, 5000);
+    });
+    ProcessUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    return answer.get();
+  };
+
+  auto starting = ask(2);  // no handler yet
+  ASSERT_TRUE(starting.has_value());
+  EXPECT_FALSE(starting->ok);
+
+  std::vector<int> asked;
+  first.OnApplyRequested([&](int profile) {
+    asked.push_back(profile);
+    return SingleInstance::Answer{profile != 4, QString("profile %1").arg(profile)};
+  });
+  for (int profile : {0, 3, 4}) {
+    const auto answer = ask(profile);
+    ASSERT_TRUE(answer.has_value()) << profile;
+    EXPECT_EQ(answer->ok, profile != 4);
+    EXPECT_EQ(answer->text, QString("profile %1").arg(profile));
+  }
+  EXPECT_EQ(asked, (std::vector<int>{0, 3, 4}));
+}
+
+TEST(SingleInstance, ASocketThatCannotBeCreatedLeavesAWarningAndTheProgramRuns) {
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  ASSERT_TRUE(QDir(dir.path()).mkdir(name + ".socket"));  // in the way of the socket file
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg) warnings << text;
+      });
+  SingleInstance first(name, dir.path());
+  const bool acquired = first.Acquire();
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(acquired);
+  ASSERT_EQ(warnings.size(), 1);
+  EXPECT_TRUE(warnings.first().contains("cannot listen on")) << warnings.first().toStdString();
 }
 
 }  // namespace

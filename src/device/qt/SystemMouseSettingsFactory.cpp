@@ -9,6 +9,11 @@ namespace kestran {
 
 namespace {
 
+// `--apply` runs without a GUI application: then there is no application setting to follow.
+bool GuiApplication() {
+  return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 class ApplicationFollows : public SystemMouseSettings {
  public:
   explicit ApplicationFollows(std::unique_ptr<SystemMouseSettings> backend)
@@ -18,10 +23,11 @@ class ApplicationFollows : public SystemMouseSettings {
   bool WritePointerSpeed(int speed) override { return backend_->WritePointerSpeed(speed); }
   std::optional<int> ReadWheelLines() override {
     if (auto lines = backend_->ReadWheelLines()) return lines;
+    if (!GuiApplication()) return std::nullopt;
     return QApplication::wheelScrollLines();
   }
   bool WriteWheelLines(int lines) override {
-    QApplication::setWheelScrollLines(lines);
+    if (GuiApplication()) QApplication::setWheelScrollLines(lines);
     // The backend keeps its own read-before-write rule.
     if (!backend_->ReadWheelLines()) return true;
     return backend_->WriteWheelLines(lines);

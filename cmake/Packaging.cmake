@@ -1,0 +1,23 @@
+# `cpack -G DEB` in a build configured with -DCMAKE_INSTALL_PREFIX=/usr makes the Debian package
+# (scripts/package does both). Library dependencies come from dpkg-shlibdeps.
+set(CPACK_PACKAGE_NAME kestran-k510)
+set(CPACK_PACKAGE_VENDOR "KESTRAN")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration program of the Tavrin K510 gaming mouse")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Assigns functions to the six buttons of the Tavrin K510 USB gaming mouse, edits its DPI\n"
+    "stages, lighting and fire interval, keeps five profiles and records and plays macros.\n"
+    "A udev rule gives the user at the seat access to the mouse and starts the program in the\n"
+    "tray when the mouse is plugged in.")
+set(CPACK_PACKAGE_CONTACT "KESTRAN K510 maintainers <kestran-k510@example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
+set(CPACK_STRIP_FILES ON)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The udev rule tags the mouse for systemd; Wayland sessions want Qt's Wayland platform and the
+# Chinese interface a CJK font.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "udev")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-noto-cjk | fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRAN_HOMEPAGE_URL})
+include(CPack)

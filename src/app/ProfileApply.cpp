@@ -1,0 +1,49 @@
+#include "app/ProfileApply.h"
+
+#include "device/Discovery.h"
+#include "device/Upload.h"
+#include "settings/ConfigFile.h"
+
+namespace kestran {
+
+ApplyResult ApplyProfile(ApplyRecords r, int profile) {
+  ApplyResult result;
+  result.found = r.link.found;
+  if (!result.found) return result;
+  if (profile == 0) {
+    ProfileSettings scratch;  // only CurConfig is wanted; the shown settings stay
+    profile = StartupRead(r.configPath, scratch).CurrentProfile;
+  }
+  result.profile = profile;
+  r.currentProfile = profile;
+  LoadProfile(r.configPath, profile, false, ReadLanguage(r.configPath), r.settings);
+  UploadContext context{r.link, r.settings, r.system, r.configPath, profile, r.repaint};
+  result.failedReports = UploadSettings(context);
+  return result;
+}
+
+ApplyResult ApplyWithoutWindow(const Paths& paths, int profile, HidServices& hid,
+                               SystemMouseSettings& system) {
+  DeviceLink link;
+  ProfileSettings settings;
+  Shared<int32_t> current = 0;
+  FindDevice(link, hid);
+  return ApplyProfile({link, settings, current, system, paths.ConfigPath, {}}, profile);
+}
+
+QString ApplyMessage(const ApplyResult& result, LanguageMode language) {
+  const bool en = IsEnglish(language);
+  if (!result.found) return QString::fromStdString(PlugInMessage(language));
+  if (result.failedReports > 0)
+    return (en ? QStringLiteral("%1 of %2 reports could not be sent to the %3.")
+               : QStringLiteral("有 %1 个报告（共 %2 个）未能发送到 %3。"))
+        .arg(result.failedReports)
+        .arg(kUploadReports)
+        .arg(kDeviceDisplayName);
+  return (en ? QStringLiteral("Profile %1 sent to the %2.")
+             : QStringLiteral("已将配置 %1 发送到 %2。"))
+      .arg(result.profile)
+      .arg(kDeviceDisplayName);
+}
+
+}  // namespace kestran
