@@ -3,11 +3,11 @@
 set(CPACK_PACKAGE_NAME kestran-k510)
 set(CPACK_PACKAGE_VENDOR "KESTRAN")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration program of the Tavrin K510 gaming mouse")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Assigns functions to the six buttons of the Tavrin K510 USB gaming mouse, edits its DPI\n"
-    "stages, lighting and fire interval, keeps five profiles and records and plays macros.\n"
-    "A udev rule gives the user at the seat access to the mouse and starts the program in the\n"
-    "tray when the mouse is plugged in.")
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+       "Assigns functions to the six buttons of the Tavrin K510 USB gaming mouse, edits its DPI\n"
+       "stages, lighting and fire interval, keeps five profiles and records and plays macros.\n"
+       "A udev rule gives the user at the seat access to the mouse and starts the program in\n"
+       "the tray when the mouse is plugged in.")
 set(CPACK_PACKAGE_CONTACT "KESTRAN K510 maintainers <kestran-k510@example.org>")
 set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
 set(CPACK_STRIP_FILES ON)
@@ -20,4 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "udev")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland, fonts-noto-cjk | fonts-wqy-microhei")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KESTRAN_HOMEPAGE_URL})
+# Files under /etc are the administrator's: dpkg keeps their changes on upgrades.
+if(KESTRAN_AUTOSTART_DIR MATCHES "^/etc/")
+  file(WRITE ${CMAKE_BINARY_DIR}/debian/conffiles
+       "${KESTRAN_AUTOSTART_DIR}/kestran-k510-autostart.desktop\n")
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/debian/conffiles)
+endif()
 include(CPack)

@@ -47,19 +47,29 @@ bool SendRaw(const QString& path, std::initializer_list<const char*> pieces) {
   return ok;
 }
 
+// A first instance that counts the restores it is asked for.
+struct CountingInstance {
+  CountingInstance(const QString& name, const QString& folder) : instance(name, folder) {
+    instance.OnRestoreRequested([this] { ++restores; });
+  }
+  SingleInstance instance;
+  int restores = 0;
+};
+
+// A later start in the same folder asks for the window: true once the first one restored it.
+bool LaterStartRestores(CountingInstance& first, const QString& name, const QString& folder) {
+  SingleInstance later(name, folder);
+  if (later.Acquire() || !later.SendRestore()) return false;
+  return ProcessUntil([&] { return first.restores == 1; });
+}
+
 TEST(SingleInstance, ASecondInstanceAsksTheFirstToRestoreItsWindow) {
   QTemporaryDir dir;
   const QString name = UniqueName();
-  SingleInstance first(name, dir.path());
-  int restores = 0;
-  first.OnRestoreRequested([&] { ++restores; });
-  ASSERT_TRUE(first.Acquire());
-  EXPECT_TRUE(QFileInfo(first.socketPath()).exists());
-
-  SingleInstance second(name, dir.path());
-  EXPECT_FALSE(second.Acquire());
-  EXPECT_TRUE(second.SendRestore());
-  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
+  CountingInstance first(name, dir.path());
+  ASSERT_TRUE(first.instance.Acquire());
+  EXPECT_TRUE(QFileInfo(first.instance.socketPath()).exists());
+  EXPECT_TRUE(LaterStartRestores(first, name, dir.path()));
 }
 
 TEST(SingleInstance, ALockAndSocketLeftByACrashedInstanceAreTakenOver) {
@@ -84,14 +94,9 @@ TEST(SingleInstance, ALockAndSocketLeftByACrashedInstanceAreTakenOver) {
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   ::close(fd);
 
-  SingleInstance instance(name, dir.path());
-  int restores = 0;
-  instance.OnRestoreRequested([&] { ++restores; });
-  ASSERT_TRUE(instance.Acquire());
-  SingleInstance later(name, dir.path());
-  EXPECT_FALSE(later.Acquire());
-  EXPECT_TRUE(later.SendRestore());
-  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
+  CountingInstance instance(name, dir.path());
+  ASSERT_TRUE(instance.instance.Acquire());
+  EXPECT_TRUE(LaterStartRestores(instance, name, dir.path()));
 }
 
 TEST(SingleInstance, AServerOnTheOldAbstractNameCapturesNothing) {
@@ -105,14 +110,9 @@ TEST(SingleInstance, AServerOnTheOldAbstractNameCapturesNothing) {
   squatter2.setSocketOptions(QLocalServer::AbstractNamespaceOption);
   ASSERT_TRUE(squatter2.listen(dir.path() + "/" + name + ".socket"));
 
-  SingleInstance first(name, dir.path());
-  int restores = 0;
-  first.OnRestoreRequested([&] { ++restores; });
-  ASSERT_TRUE(first.Acquire());
-  SingleInstance second(name, dir.path());
-  ASSERT_FALSE(second.Acquire());
-  EXPECT_TRUE(second.SendRestore());
-  EXPECT_TRUE(ProcessUntil([&] { return restores == 1; }));
+  CountingInstance first(name, dir.path());
+  ASSERT_TRUE(first.instance.Acquire());
+  EXPECT_TRUE(LaterStartRestores(first, name, dir.path()));
   EXPECT_FALSE(squatter.hasPendingConnections());
   EXPECT_FALSE(squatter2.hasPendingConnections());
 }

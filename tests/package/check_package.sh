@@ -32,22 +32,36 @@ for d in libqt6widgets6 libqt6network6 libqt6dbus6 libudev1 libglib2.0-0 udev; d
   grep -q "$d" <<<"$depends" || fail "Depends lacks $d: $depends"
 done
 ok "dependencies: $depends"
+dpkg-deb -I "$deb" conffiles | grep -qx /etc/xdg/autostart/kestran-k510-autostart.desktop ||
+  fail "the autostart entry is not a conffile"
 
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/kestran-k510.desktop" \
   "$root/etc/xdg/autostart/kestran-k510-autostart.desktop"
 ok "desktop-file-validate"
-appstreamcli validate --no-net "$root/usr/share/metainfo/kestran-k510.metainfo.xml" >"$scratch/as" ||
+# The component id is the desktop file's name, "kestran-k510": the project has no domain of its
+# own for a reverse-DNS id, so that one advice is taken as information.
+appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
+  "$root/usr/share/metainfo/kestran-k510.metainfo.xml" >"$scratch/as" ||
   { cat "$scratch/as"; fail "appstreamcli validate"; }
 grep -q '<modalias>usb:v18F8p1086d\*</modalias>' "$root/usr/share/metainfo/kestran-k510.metainfo.xml" ||
   fail "metainfo lacks the modalias"
 ok "appstreamcli validate"
-systemd-analyze --user --root="$root" --man=no verify /usr/share/systemd/user/kestran-k510.service
+# systemd-analyze checks that ExecStart exists on this system: verify a copy that starts the
+# extracted binary instead. It reports problems as messages with exit status 0: any output fails.
+unit=$root/usr/share/systemd/user/kestran-k510.service
+mkdir -p "$scratch/unit" "$scratch/unit-run"
+sed "s|^ExecStart=/|ExecStart=$root/|" "$unit" >"$scratch/unit/kestran-k510.service"
+verify=$(XDG_RUNTIME_DIR="$scratch/unit-run" systemd-analyze --user --man=no verify \
+  "$scratch/unit/kestran-k510.service" 2>&1) || fail "systemd-analyze verify: $verify"
+[ -z "$verify" ] || fail "systemd-analyze verify: $verify"
 grep -qx 'ExecStart=/usr/bin/kestran-k510 --hidden' "$root/usr/share/systemd/user/kestran-k510.service" ||
   fail "the unit does not start the installed program hidden"
 ok "systemd-analyze verify"
-man -l "$root/usr/share/man/man1/kestran-k510.1" 2>&1 >/dev/null | grep . && fail "man page warnings"
+warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z \
+  "$root/usr/share/man/man1/kestran-k510.1" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man page: $warnings"
 ok "man page"
 
 # The installed program, first start in a Chinese locale, on the virtual mouse.
