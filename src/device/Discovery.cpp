@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "settings/Diagnostics.h"
+#include "settings/ProgramState.h"
+
 namespace kestran {
 
 namespace {
@@ -15,6 +18,21 @@ std::string Lower(std::string s) {
 
 HidCaps CapsOf(const HidCollectionInfo& info) {
   return {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
+}
+
+// Opens one vendor collection into its slot; a refused open is remembered by its node.
+void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const std::string& path,
+              HidAccess access) {
+  slot.Set(services.Open(path, access));
+  if (slot.State() == HandleState::Open) return;
+  const HidOpenError error = services.LastOpenError();
+  const std::string node = path.substr(0, path.rfind('#'));
+  if (error == HidOpenError::AccessDenied) {
+    if (link.deniedPath.empty()) link.deniedPath = node;
+  } else {
+    DiagWarning(DiagArea::Discovery,
+                "cannot open " + path + (access == HidAccess::Read ? " for reading" : " for writing"));
+  }
 }
 
 }  // namespace
@@ -44,11 +62,11 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
     services.RegisterRemovalNotifications();
     if (info.usagePage == kReadUsagePage && info.usage == kVendorUsage) {
       link.readCaps = CapsOf(info);
-      link.readHandle.Set(services.Open(path, HidAccess::Read));
+      OpenInto(link.readHandle, link, services, path, HidAccess::Read);
     }
     if (info.usagePage == kWriteUsagePage && info.usage == kVendorUsage) {
       link.writeCaps = CapsOf(info);
-      link.writeHandle.Set(services.Open(path, HidAccess::Write));
+      OpenInto(link.writeHandle, link, services, path, HidAccess::Write);
     }
     link.probeHandles.push_back(std::move(probe));
     if (link.readHandle.State() != HandleState::Unset &&
@@ -56,6 +74,32 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
       break;
   }
   return link.found;
+}
+
+DeviceAccess DiscoveryOutcome(const DeviceLink& link) {
+  if (!link.found) return DeviceAccess::Absent;
+  return link.deniedPath.empty() ? DeviceAccess::Usable : DeviceAccess::Denied;
+}
+
+std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
+                                const std::string& rule) {
+  if (IsEnglish(mode))
+    return std::string("The ") + kDeviceDisplayName + " is plugged in, but this user may not open " +
+           node + " (permission denied), so no setting could reach the mouse.\n\n"
+           "Install the kestran-k510 package, or install the udev rule shipped with the program "
+           "(" + rule + ") as root and reload udev:\n"
+           "    sudo cp " + rule + " /etc/udev/rules.d/\n"
+           "    sudo udevadm control --reload\n"
+           "    sudo udevadm trigger --subsystem-match=hidraw\n"
+           "Then start the program again.";
+  return std::string("【") + kDeviceDisplayName + "】已插入，但当前用户无权打开 " + node +
+         "（权限不足），设置无法写入鼠标。\n\n"
+         "请安装 kestran-k510 软件包，或以 root 身份安装程序附带的 udev 规则（" + rule +
+         "）并重新加载 udev：\n"
+         "    sudo cp " + rule + " /etc/udev/rules.d/\n"
+         "    sudo udevadm control --reload\n"
+         "    sudo udevadm trigger --subsystem-match=hidraw\n"
+         "然后重新启动本程序。";
 }
 
 bool IsOurDeviceInterface(const DeviceNotification& n, const DeviceLink& link) {

@@ -32,7 +32,8 @@ void UploadSettings(UploadContext& c) {
 
 void ExitDevice(DeviceLink& link, SystemMouseSettings& system) {
   SendDriverExit(link);
-  ApplyPointerSpeed(system, kDefaultPointerSpeed);
+  // The desktop's own values, not a fixed default: they belong to the user.
+  system.RestoreKept();
 }
 
 }  // namespace kestran
