@@ -30,8 +30,9 @@ void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const s
   if (error == HidOpenError::AccessDenied) {
     if (link.deniedPath.empty()) link.deniedPath = node;
   } else {
-    DiagWarning(DiagArea::Discovery,
-                "cannot open " + path + (access == HidAccess::Read ? " for reading" : " for writing"));
+    DiagWarning(
+        DiagArea::Discovery,
+        "cannot open " + path + (access == HidAccess::Read ? " for reading" : " for writing"));
   }
 }
 
@@ -84,19 +85,27 @@ DeviceAccess DiscoveryOutcome(const DeviceLink& link) {
 std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
                                 const std::string& rule) {
   if (IsEnglish(mode))
-    return std::string("The ") + kDeviceDisplayName + " is plugged in, but this user may not open " +
-           node + " (permission denied), so no setting could reach the mouse.\n\n"
+    return std::string("The ") + kDeviceDisplayName +
+           " is plugged in, but this user may not open " + node +
+           " (permission denied), so no setting could reach the mouse.\n\n"
            "Install the kestran-k510 package, or install the udev rule shipped with the program "
-           "(" + rule + ") as root and reload udev:\n"
-           "    sudo cp " + rule + " /etc/udev/rules.d/\n"
+           "(" +
+           rule +
+           ") as root and reload udev:\n"
+           "    sudo cp " +
+           rule +
+           " /etc/udev/rules.d/\n"
            "    sudo udevadm control --reload\n"
            "    sudo udevadm trigger --subsystem-match=hidraw\n"
            "Then start the program again.";
   return std::string("【") + kDeviceDisplayName + "】已插入，但当前用户无权打开 " + node +
          "（权限不足），设置无法写入鼠标。\n\n"
-         "请安装 kestran-k510 软件包，或以 root 身份安装程序附带的 udev 规则（" + rule +
+         "请安装 kestran-k510 软件包，或以 root 身份安装程序附带的 udev 规则（" +
+         rule +
          "）并重新加载 udev：\n"
-         "    sudo cp " + rule + " /etc/udev/rules.d/\n"
+         "    sudo cp " +
+         rule +
+         " /etc/udev/rules.d/\n"
          "    sudo udevadm control --reload\n"
          "    sudo udevadm trigger --subsystem-match=hidraw\n"
          "然后重新启动本程序。";

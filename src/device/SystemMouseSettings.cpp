@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <vector>
-#include <cmath>
-#include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "settings/Diagnostics.h"
 #include "settings/IniFile.h"
@@ -106,16 +106,16 @@ void ApplyPointerSpeed(SystemMouseSettings& system, int speed) {
   if (!system.ReadPointerSpeed()) return;
   system.KeepPointerSpeed();
   if (!system.WritePointerSpeed(speed))
-    DiagWarning(DiagArea::System, "could not set the desktop's pointer speed to " +
-                                      std::to_string(speed));
+    DiagWarning(DiagArea::System,
+                "could not set the desktop's pointer speed to " + std::to_string(speed));
 }
 
 void ApplyWheelLines(SystemMouseSettings& system, int lines) {
   if (!system.ReadWheelLines()) return;
   system.KeepWheelLines();
   if (!system.WriteWheelLines(lines))
-    DiagWarning(DiagArea::System, "could not set the desktop's wheel scroll lines to " +
-                                      std::to_string(lines));
+    DiagWarning(DiagArea::System,
+                "could not set the desktop's wheel scroll lines to " + std::to_string(lines));
 }
 
 std::optional<std::string> KdeConfigValue(const std::string& text, const std::string& group,

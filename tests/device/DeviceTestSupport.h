@@ -42,7 +42,8 @@ class FakeTree {
  public:
   std::string Sys() const { return dir_ / "sys"; }
   std::string Dev() const { return dir_ / "dev"; }
-  void Add(const std::string& node, uint16_t vid, uint16_t pid, const std::vector<uint8_t>& descriptor) {
+  void Add(const std::string& node, uint16_t vid, uint16_t pid,
+           const std::vector<uint8_t>& descriptor) {
     char id[64];
     std::snprintf(id, sizeof id, "HID_ID=0003:%08X:%08X\n", vid, pid);
     test::WriteText(Sys() + "/" + node + "/device/uevent",

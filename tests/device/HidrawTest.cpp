@@ -221,9 +221,11 @@ TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
 
 TEST(HidrawTest, AccessMessageNamesTheNodeTheRuleAndBothUdevadmCommands) {
   for (LanguageMode mode : {LanguageMode::English, LanguageMode::Chinese}) {
-    const std::string text = AccessDeniedMessage(mode, "/dev/hidraw7", "/opt/k/70-kestran-k510.rules");
+    const std::string text =
+        AccessDeniedMessage(mode, "/dev/hidraw7", "/opt/k/70-kestran-k510.rules");
     EXPECT_THAT(text, testing::HasSubstr("/dev/hidraw7"));
-    EXPECT_THAT(text, testing::HasSubstr("sudo cp /opt/k/70-kestran-k510.rules /etc/udev/rules.d/"));
+    EXPECT_THAT(text,
+                testing::HasSubstr("sudo cp /opt/k/70-kestran-k510.rules /etc/udev/rules.d/"));
     EXPECT_THAT(text, testing::HasSubstr("udevadm control --reload"));
     EXPECT_THAT(text, testing::HasSubstr("udevadm trigger"));
     EXPECT_THAT(text, testing::HasSubstr(IsEnglish(mode) ? "Install the kestran-k510 package"

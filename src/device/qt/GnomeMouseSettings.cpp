@@ -44,7 +44,8 @@ class GnomeMouseSettings : public SystemMouseSettings {
   bool SetSpeed(double value) {
     const bool ok = g_settings_set_double(settings_, kSpeedKey, value);
     g_settings_sync();
-    if (!ok) DiagWarning(DiagArea::System, "GSettings refused the pointer speed (key not writable)");
+    if (!ok)
+      DiagWarning(DiagArea::System, "GSettings refused the pointer speed (key not writable)");
     return ok;
   }
   GSettings* settings_;
@@ -59,8 +60,9 @@ std::unique_ptr<SystemMouseSettings> CreateGnomeMouseSettings() {
   const bool hasKey = schema != nullptr && g_settings_schema_has_key(schema, kSpeedKey);
   if (schema != nullptr) g_settings_schema_unref(schema);
   if (!hasKey) {
-    DiagWarning(DiagArea::System, std::string("GSettings schema ") + kSchema +
-                                      " with key \"speed\" is not installed: pointer speed left alone");
+    DiagWarning(DiagArea::System,
+                std::string("GSettings schema ") + kSchema +
+                    " with key \"speed\" is not installed: pointer speed left alone");
     return nullptr;
   }
   return std::make_unique<GnomeMouseSettings>(g_settings_new(kSchema));

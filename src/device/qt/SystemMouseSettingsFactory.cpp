@@ -54,9 +54,9 @@ void NotifyKdeSettingsChanged() {
     return;
   }
   // KConfigWatcher: which keys of which group changed in kdeglobals.
-  QDBusMessage changed = QDBusMessage::createSignal(
-      QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
-      QStringLiteral("ConfigChanged"));
+  QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/kdeglobals"),
+                                                    QStringLiteral("org.kde.kconfig.notify"),
+                                                    QStringLiteral("ConfigChanged"));
   qDBusRegisterMetaType<QHash<QString, QByteArrayList>>();
   QHash<QString, QByteArrayList> keys;
   keys.insert(QStringLiteral("KDE"), {QByteArrayLiteral("WheelScrollLines")});
@@ -83,7 +83,8 @@ std::unique_ptr<SystemMouseSettings> CreateSystemMouseSettings() {
       backend = CreateGnomeMouseSettings();
       break;
     case DesktopBackend::Kde:
-      backend = std::make_unique<KdeMouseSettings>(DefaultKdeglobalsPath(), NotifyKdeSettingsChanged);
+      backend =
+          std::make_unique<KdeMouseSettings>(DefaultKdeglobalsPath(), NotifyKdeSettingsChanged);
       break;
     case DesktopBackend::None:
       break;
