@@ -4,7 +4,7 @@
 source "$(dirname "$0")/lib.sh"
 build=$(cd "$DIST/.." && pwd)
 prefix=$(mktemp -d /tmp/kestran-e2e-prefix-XXXXXX)
-out=$(cmake --install "$build" --prefix "$prefix" 2>&1) || fail "install failed: $out"
+out=$(cmake --install "$build" --prefix "$prefix" 2>&1) || fail "install failed: $(tail -n 8 <<<"$out")"
 [ -f "$prefix/lib/udev/rules.d/70-kestran-k510.rules" ] || fail "the rule was not installed"
 expected="sudo sh -c 'install -m 644 \"$prefix/lib/udev/rules.d/70-kestran-k510.rules\" /etc/udev/rules.d/ && udevadm control --reload && udevadm trigger --subsystem-match=hidraw'"
 grep -qF "$expected" <<<"$out" || fail "no root command in: $out"
