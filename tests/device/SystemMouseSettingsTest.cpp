@@ -7,6 +7,12 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QProcess>
+#include <QThread>
 #include <filesystem>
 
 #include "device/DeviceTestSupport.h"
@@ -106,6 +112,58 @@ TEST(SystemMouseSettingsTest, KdeConfigEditsKeepEveryOtherLine) {
   EXPECT_EQ(KdeConfigValue("[KDE]\nWheelScrollLines = 2 \n", "KDE", "WheelScrollLines"), "2");
 }
 
+class SignalCatcher : public QObject {
+  Q_OBJECT
+ public slots:
+  void Catch(const QDBusMessage& message) { messages.push_back(message); }
+
+ public:
+  std::vector<QDBusMessage> messages;
+};
+
+// Running KDE programs learn of the new wheel lines from two signals on the session bus:
+// KConfigWatcher's ConfigChanged {"KDE": ["WheelScrollLines"]} on /kdeglobals (a{saay}) and
+// KGlobalSettings' notifyChange(SettingsChanged 3, mouse 0). Checked on a private bus.
+TEST(SystemMouseSettingsTest, KdeSettingsChangedSignalsReachTheSessionBus) {
+  QProcess daemon;
+  daemon.start(
+      QStringLiteral("dbus-daemon"),
+      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+  ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon is not installed";
+  ASSERT_TRUE(daemon.waitForReadyRead(5000));
+  const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8().constData(), 1);
+
+  QDBusConnection listener = QDBusConnection::connectToBus(address, QStringLiteral("kde-listener"));
+  ASSERT_TRUE(listener.isConnected());
+  SignalCatcher catcher;
+  ASSERT_TRUE(listener.connect(
+      QString(), QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
+      QStringLiteral("ConfigChanged"), &catcher, SLOT(Catch(QDBusMessage))));
+  ASSERT_TRUE(listener.connect(
+      QString(), QStringLiteral("/KGlobalSettings"), QStringLiteral("org.kde.KGlobalSettings"),
+      QStringLiteral("notifyChange"), &catcher, SLOT(Catch(QDBusMessage))));
+  NotifyKdeSettingsChanged();
+  for (int i = 0; i < 200 && catcher.messages.size() < 2; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  ASSERT_EQ(catcher.messages.size(), 2u);
+  const QDBusMessage& changed = catcher.messages[0];
+  EXPECT_EQ(changed.member(), QStringLiteral("ConfigChanged"));
+  EXPECT_EQ(changed.signature(), QStringLiteral("a{saay}"));
+  const QDBusArgument argument = changed.arguments().value(0).value<QDBusArgument>();
+  QHash<QString, QByteArrayList> keys;
+  argument >> keys;
+  EXPECT_EQ(keys.value(QStringLiteral("KDE")),
+            QByteArrayList{QByteArrayLiteral("WheelScrollLines")});
+  EXPECT_EQ(catcher.messages[1].member(), QStringLiteral("notifyChange"));
+  EXPECT_EQ(catcher.messages[1].arguments(), (QList<QVariant>{3, 0}));
+  QDBusConnection::disconnectFromBus(QStringLiteral("kde-listener"));
+  daemon.kill();
+  daemon.waitForFinished(2000);
+}
+
 // Any exact -1..1 value the user chose is what GNOME holds again after the program exits; a key
 // the user never set is reset rather than pinned to today's default. Runs on GLib's keyfile
 // backend in a temp folder (GLib picks the backend once per process: only this test uses it).
@@ -155,3 +213,5 @@ TEST(SystemMouseSettingsTest, ApplicationFollowsWheelLinesEvenWithoutBackend) {
 
 }  // namespace
 }  // namespace kestran
+
+#include "SystemMouseSettingsTest.moc"

@@ -57,6 +57,7 @@ void NotifyKdeSettingsChanged() {
   QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/kdeglobals"),
                                                     QStringLiteral("org.kde.kconfig.notify"),
                                                     QStringLiteral("ConfigChanged"));
+  qDBusRegisterMetaType<QByteArrayList>();
   qDBusRegisterMetaType<QHash<QString, QByteArrayList>>();
   QHash<QString, QByteArrayList> keys;
   keys.insert(QStringLiteral("KDE"), {QByteArrayLiteral("WheelScrollLines")});
