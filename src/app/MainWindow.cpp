@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QThread>
 
+#include "device/Discovery.h"
 #include "settings/ConfigFile.h"
 
 namespace kestran {
@@ -37,7 +38,7 @@ bool CZOL_ZUroroDlg::Initialise() {
   // 1. Default initialisation: done by the constructor.
   ClearDeviceEventState();  // 2
   StartDeviceThreads();     // 3
-  // 4. About entry of the system menu: a frameless window has none here.
+  // 4. About: a frameless window has no system menu; the tray menu carries it.
   setWindowIcon(QApplication::windowIcon());                              // 5
   const StartupValues start = StartupRead(paths_.ConfigPath, settings_);  // 6, 7, 8
   CurrentProfile_ = start.CurrentProfile;
@@ -56,6 +57,12 @@ bool CZOL_ZUroroDlg::Initialise() {
   deviceFound_ = FindDevice();  // 17
   if (!deviceFound_) {          // 18
     ShowMessage(PlugInMessage(language_));
+    ExitDriver();
+    return false;
+  }
+  if (DiscoveryOutcome(link_) == DeviceAccess::Denied) {
+    // Running on would report every change as applied while nothing reaches the mouse.
+    ShowAccessDenied();
     ExitDriver();
     return false;
   }
@@ -80,7 +87,9 @@ void CZOL_ZUroroDlg::ExitDriver() {
 
 void CZOL_ZUroroDlg::HideToTray() {
   showMinimized();
-  hide();
+  // Without a notification area (stock GNOME) a hidden window could never come back: it stays
+  // minimised in the task list instead. The program still ends only through ExitDriver.
+  if (tray_->Available()) hide();
   AddTrayIcon();
 }
 

@@ -113,6 +113,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void BuildMenus();
   void RefreshMacroList();
   bool FindDevice();
+  // The mouse is there but its nodes may not be opened: why and how to fix it, in a message
+  // box and on stderr.
+  void ShowAccessDenied();
   int UploadSettings();  // the reports that could not be sent
   void AddTrayIcon();
   void RemoveTrayIcon();

@@ -1,6 +1,8 @@
 #include <QApplication>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <cstdio>
 
 #include "app/MainWindow.h"
 #include "device/Discovery.h"
@@ -78,6 +80,24 @@ bool CZOL_ZUroroDlg::FindDevice() {
   return kestran::FindDevice(link_, *hid_);
 }
 
+void CZOL_ZUroroDlg::ShowAccessDenied() {
+  // The shipped rule: beside a portable copy, or where an install to this prefix put it.
+  const QString exe = QCoreApplication::applicationDirPath();
+  std::string rule = kUdevRuleName;
+  for (const QString& candidate :
+       {exe + QStringLiteral("/") + QLatin1String(kUdevRuleName),
+        exe + QStringLiteral("/../lib/udev/rules.d/") + QLatin1String(kUdevRuleName)}) {
+    if (QFileInfo::exists(candidate)) {
+      rule = QFileInfo(candidate).canonicalFilePath().toStdString();
+      break;
+    }
+  }
+  const std::string text = AccessDeniedMessage(language_, link_.deniedPath, rule);
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+  ShowMessage(text);
+}
+
 void CZOL_ZUroroDlg::OnDeviceRemoved(const std::string& path) {
   if (HandleDeviceChange(link_,
                          DeviceNotification{kDeviceRemoveComplete, kDeviceInterfaceType, path}))
@@ -107,6 +127,9 @@ void CZOL_ZUroroDlg::RemoveTrayIcon() {
 void CZOL_ZUroroDlg::OnTrayAction(TrayAction action) {
   if (action == TrayAction::ShowWindow) ShowAndRestore();
   if (action == TrayAction::ExitDriver) ExitDriver();
+  if (action == TrayAction::About)
+    presenter_(isVisible() ? this : nullptr,
+               QString::fromStdString(AboutText(language_, KESTRAN_VERSION)));
 }
 
 void CZOL_ZUroroDlg::OnPowerEvent() {

@@ -1,7 +1,5 @@
 #include "app/TrayIcon.h"
 
-#include <QCursor>
-
 namespace kestran {
 
 int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
@@ -11,7 +9,8 @@ int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
     case QSystemTrayIcon::Context:
       return kMouseRightUp;
     case QSystemTrayIcon::Trigger:
-      return kMouseLeftUp;
+      // A StatusNotifierItem click; XEmbed trays also send a double click after it.
+      return kMouseLeftDoubleClick;
     case QSystemTrayIcon::MiddleClick:
       return kMouseMiddleUp;
     default:
@@ -25,8 +24,12 @@ TrayIcon::TrayIcon(ActionHandler onAction, QObject* parent)
 }
 
 void TrayIcon::BuildMenu(LanguageMode mode) {
+  icon_.setContextMenu(nullptr);
   menu_.Load(TrayMenuResource(mode));
   if (QMenu* popup = Popup()) {
+    // The platform opens and places it: at the icon on XEmbed trays (drawn by the program),
+    // through the StatusNotifierItem's menu elsewhere. Wayland has no cursor position to use.
+    icon_.setContextMenu(popup);
     connect(popup, &QMenu::triggered, this, [this](QAction* action) {
       const TrayAction command = TrayCommand(action->data().toInt());
       if (command != TrayAction::None && onAction_) onAction_(command);
@@ -48,9 +51,7 @@ void TrayIcon::Remove() {
 void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
   const TrayCallbackResult result = TrayCallback(kTrayIconId, TrayMouseMessage(reason));
   switch (result.action) {
-    case TrayAction::ShowMenu:
-      // Top-left corner at the cursor; a click outside closes it without a command.
-      if (QMenu* popup = Popup()) popup->popup(QCursor::pos());
+    case TrayAction::ShowMenu:  // shown by the platform as the icon's context menu
       break;
     case TrayAction::None:
       break;

@@ -26,14 +26,23 @@ class TrayIcon : public QObject {
   bool IsAdded() const { return icon_.isVisible(); }
   QString Tip() const { return icon_.toolTip(); }
 
-  // The platform's activation, handled as the tray callback with this icon's identifier.
+  // The platform's activation, handled as the tray callback with this icon's identifier. A
+  // single click (Trigger) restores like a double click: a StatusNotifierItem host (Plasma,
+  // GNOME's AppIndicator) reports every click that way. The menu is the icon's context menu,
+  // which the platform opens and places itself.
   void Activate(QSystemTrayIcon::ActivationReason reason);
+  // Whether the desktop shows tray icons at all (stock GNOME does not). Tests replace it.
+  bool Available() const { return available_(); }
+  void SetAvailabilityCheck(std::function<bool()> check) { available_ = std::move(check); }
+  // The menu the platform shows for the icon (the popup once BuildMenu has run).
+  QMenu* ContextMenu() const { return icon_.contextMenu(); }
   // The menu shown on a right click; nullptr before BuildMenu.
   QMenu* Popup() const { return menu_.Popup(0); }
   const CZolMenu& menu() const { return menu_; }
 
  private:
   ActionHandler onAction_;
+  std::function<bool()> available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   QSystemTrayIcon icon_;
   CZolMenu menu_;
 };

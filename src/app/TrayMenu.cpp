@@ -3,14 +3,16 @@
 namespace kestran {
 
 const MenuResource& TrayMenuResource(LanguageMode mode) {
-  static const MenuResource english{
-      {"Menu_Tray",
-       kSubmenuItemId,
-       {{"Show Window", kCommandShowWindowEn, {}}, {"Exit Driver", kCommandExitDriverEn, {}}}}};
-  static const MenuResource chinese{
-      {"托盘菜单",
-       kSubmenuItemId,
-       {{"显示窗口   ", kCommandShowWindowCn, {}}, {"关闭驱动", kCommandExitDriverCn, {}}}}};
+  static const MenuResource english{{"Menu_Tray",
+                                     kSubmenuItemId,
+                                     {{"Show Window", kCommandShowWindowEn, {}},
+                                      {"About", kCommandAbout, {}},
+                                      {"Exit Driver", kCommandExitDriverEn, {}}}}};
+  static const MenuResource chinese{{"托盘菜单",
+                                     kSubmenuItemId,
+                                     {{"显示窗口   ", kCommandShowWindowCn, {}},
+                                      {"关于", kCommandAbout, {}},
+                                      {"关闭驱动", kCommandExitDriverCn, {}}}}};
   return IsEnglish(mode) ? english : chinese;
 }
 
@@ -26,6 +28,14 @@ TrayCallbackResult TrayCallback(int iconId, int mouseMessage) {
   }
 }
 
+std::string AboutText(LanguageMode mode, const std::string& version) {
+  if (IsEnglish(mode))
+    return std::string(WindowTitle(mode)) + "\nkestran-k510 " + version +
+           "\nConfiguration program of the " + kDeviceDisplayName + " gaming mouse";
+  return std::string(WindowTitle(mode)) + "\nkestran-k510 " + version + "\n" + kDeviceDisplayName +
+         " 游戏鼠标配置程序";
+}
+
 TrayAction TrayCommand(int32_t command) {
   switch (command) {
     case kCommandShowWindowEn:
@@ -34,6 +44,8 @@ TrayAction TrayCommand(int32_t command) {
     case kCommandExitDriverEn:
     case kCommandExitDriverCn:
       return TrayAction::ExitDriver;
+    case kCommandAbout:
+      return TrayAction::About;
     default:
       return TrayAction::None;
   }

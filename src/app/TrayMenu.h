@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "app/ZolMenu.h"
 #include "settings/ProgramState.h"
@@ -20,12 +21,14 @@ inline constexpr int32_t kCommandShowWindowEn = 32801;
 inline constexpr int32_t kCommandExitDriverEn = 32800;
 inline constexpr int32_t kCommandShowWindowCn = 32837;
 inline constexpr int32_t kCommandExitDriverCn = 32838;
+// "About", both languages: the About command of the system menu, which a frameless window lacks.
+inline constexpr int32_t kCommandAbout = 16;
 
-// The tray menu of a language: one popup (its title is not shown) with "Show Window" and
-// "Exit Driver". The popup is the menu shown.
+// The tray menu of a language: one popup (its title is not shown) with "Show Window", "About"
+// and "Exit Driver". The popup is the menu shown.
 const MenuResource& TrayMenuResource(LanguageMode mode);
 
-enum class TrayAction { None, ShowWindow, ShowMenu, ExitDriver };
+enum class TrayAction { None, ShowWindow, ShowMenu, ExitDriver, About };
 
 struct TrayCallbackResult {
   TrayAction action = TrayAction::None;
@@ -35,6 +38,9 @@ struct TrayCallbackResult {
 // Left double click shows the window, right button up shows the menu, anything else does
 // nothing; another icon's message is refused with 1.
 TrayCallbackResult TrayCallback(int iconId, int mouseMessage);
+
+// The About box's text: the program's name and version.
+std::string AboutText(LanguageMode mode, const std::string& version);
 
 // The action of a tray menu command of either language; None for other commands.
 TrayAction TrayCommand(int32_t command);

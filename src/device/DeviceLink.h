@@ -65,6 +65,10 @@ struct DeviceLink {
   std::mutex reportMutex;
   ReportBuffer reportBuffer{};
 
+  // The node of a vendor collection that is present but that this user may not open (empty
+  // when every open was allowed). User-interface thread only.
+  std::string deniedPath;
+
   // Probe handles of matching collections, kept open like the others.
   std::vector<std::unique_ptr<HidHandle>> probeHandles;
 };

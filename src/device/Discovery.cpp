@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "settings/Diagnostics.h"
+#include "settings/ProgramState.h"
 
 namespace kestran {
 
@@ -17,6 +18,22 @@ std::string Lower(std::string s) {
 
 HidCaps CapsOf(const HidCollectionInfo& info) {
   return {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
+}
+
+// Opens one vendor collection into its slot; a refused open is remembered by its node.
+void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const std::string& path,
+              HidAccess access) {
+  slot.Set(services.Open(path, access));
+  if (slot.State() == HandleState::Open) return;
+  const HidOpenError error = services.LastOpenError();
+  const std::string node = path.substr(0, path.rfind('#'));
+  if (error == HidOpenError::AccessDenied) {
+    if (link.deniedPath.empty()) link.deniedPath = node;
+  } else {
+    DiagWarning(
+        DiagArea::Discovery,
+        "cannot open " + path + (access == HidAccess::Read ? " for reading" : " for writing"));
+  }
 }
 
 }  // namespace
@@ -46,14 +63,11 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
     services.RegisterRemovalNotifications();
     if (info.usagePage == kReadUsagePage && info.usage == kVendorUsage) {
       link.readCaps = CapsOf(info);
-      link.readHandle.Set(services.Open(path, HidAccess::Read));
-      if (!link.readHandle.Get()) DiagWarning(DiagArea::Device, "cannot open for reading: " + path);
+      OpenInto(link.readHandle, link, services, path, HidAccess::Read);
     }
     if (info.usagePage == kWriteUsagePage && info.usage == kVendorUsage) {
       link.writeCaps = CapsOf(info);
-      link.writeHandle.Set(services.Open(path, HidAccess::Write));
-      if (!link.writeHandle.Get())
-        DiagWarning(DiagArea::Device, "cannot open for writing: " + path);
+      OpenInto(link.writeHandle, link, services, path, HidAccess::Write);
     }
     link.probeHandles.push_back(std::move(probe));
     if (link.readHandle.State() != HandleState::Unset &&
@@ -66,6 +80,40 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
   else if (link.writeHandle.State() == HandleState::Unset)
     DiagWarning(DiagArea::Discovery, "the mouse shows no vendor feature collection (FF01/1)");
   return link.found;
+}
+
+DeviceAccess DiscoveryOutcome(const DeviceLink& link) {
+  if (!link.found) return DeviceAccess::Absent;
+  return link.deniedPath.empty() ? DeviceAccess::Usable : DeviceAccess::Denied;
+}
+
+std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
+                                const std::string& rule) {
+  if (IsEnglish(mode))
+    return std::string("The ") + kDeviceDisplayName +
+           " is plugged in, but this user may not open " + node +
+           " (permission denied), so no setting could reach the mouse.\n\n"
+           "Install the kestran-k510 package, or install the udev rule shipped with the program "
+           "(" +
+           rule +
+           ") as root and reload udev:\n"
+           "    sudo cp " +
+           rule +
+           " /etc/udev/rules.d/\n"
+           "    sudo udevadm control --reload\n"
+           "    sudo udevadm trigger --subsystem-match=hidraw\n"
+           "Then start the program again.";
+  return std::string("【") + kDeviceDisplayName + "】已插入，但当前用户无权打开 " + node +
+         "（权限不足），设置无法写入鼠标。\n\n"
+         "请安装 kestran-k510 软件包，或以 root 身份安装程序附带的 udev 规则（" +
+         rule +
+         "）并重新加载 udev：\n"
+         "    sudo cp " +
+         rule +
+         " /etc/udev/rules.d/\n"
+         "    sudo udevadm control --reload\n"
+         "    sudo udevadm trigger --subsystem-match=hidraw\n"
+         "然后重新启动本程序。";
 }
 
 bool IsOurDeviceInterface(const DeviceNotification& n, const DeviceLink& link) {

@@ -4,6 +4,7 @@
 
 #include "device/DeviceLink.h"
 #include "device/HidServices.h"
+#include "settings/ProgramState.h"
 
 namespace kestran {
 
@@ -15,6 +16,19 @@ inline constexpr int kDiscoveryIndices = 100;
 // writing, and registers for removal notifications at every matching collection. Stops once
 // both handles have been attempted. Returns found. User-interface thread, once per run.
 bool FindDevice(DeviceLink& link, HidServices& services);
+
+// What start-up makes of FindDevice: no mouse, a mouse whose vendor collections this user may
+// not open (the program must not run with it: every send would fail unseen), or a usable one.
+enum class DeviceAccess { Absent, Denied, Usable };
+DeviceAccess DiscoveryOutcome(const DeviceLink& link);
+
+// The udev rule shipped with the program, which gives the user at the seat the mouse's nodes.
+inline constexpr const char* kUdevRuleName = "70-kestran-k510.rules";
+// Why the program cannot run with an inaccessible mouse and how to fix it, in the interface
+// language; `node` is the refused device node, `rule` where the shipped rule file lies (or its
+// bare name when it is not found).
+std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
+                                const std::string& rule);
 
 // A device-change notification as the removal monitor delivers it.
 inline constexpr int kDeviceInterfaceType = 5;

@@ -28,6 +28,10 @@ struct HidCollectionInfo {
 
 enum class HidAccess { None, Read, Write };
 
+// Why an open failed. AccessDenied means the collection is there but this user may not open
+// it with the access asked for (EACCES, EPERM): not the same as absent.
+enum class HidOpenError { None, Gone, AccessDenied, Refused, Failed };
+
 // An open collection. Handles are used from several threads: reads on one thread, sends on
 // another; an implementation makes each call safe against the others.
 class HidHandle {
@@ -53,6 +57,8 @@ class HidServices {
   virtual std::vector<HidCollectionInfo> Enumerate() = 0;
   // Opens a collection by path; nullptr when it is gone or cannot be opened.
   virtual std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) = 0;
+  // Why the last Open failed (None after a success). User-interface thread, like Open.
+  virtual HidOpenError LastOpenError() const { return HidOpenError::Failed; }
   // Where removals go. The path is a device node ("/dev/hidraw3"), which stands for every
   // collection on it, or a collection path. Nothing is delivered before
   // RegisterRemovalNotifications.

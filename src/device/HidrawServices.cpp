@@ -204,6 +204,7 @@ std::vector<HidCollectionInfo> HidrawServices::Enumerate() {
 }
 
 std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAccess access) {
+  lastOpenError_ = HidOpenError::Gone;
   const auto hash = path.rfind('#');
   if (hash == std::string::npos) return nullptr;
   const std::string nodePath = path.substr(0, hash);
@@ -223,8 +224,10 @@ std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAcce
   // Reports longer than the program's 260-byte buffers are not supported: such a collection
   // is refused rather than read or written in part.
   if (c.inputReportLength > kMaxReportLength || c.outputReportLength > kMaxReportLength ||
-      c.featureReportLength > kMaxReportLength)
+      c.featureReportLength > kMaxReportLength) {
+    lastOpenError_ = HidOpenError::Refused;
     return nullptr;
+  }
 
   int flags = O_CLOEXEC;
   switch (access) {
@@ -239,7 +242,15 @@ std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAcce
       break;
   }
   const int fd = sys_.open(nodePath.c_str(), flags);
-  if (fd < 0) return nullptr;
+  if (fd < 0) {
+    const int error = errno;
+    lastOpenError_ = (error == EACCES || error == EPERM) ? HidOpenError::AccessDenied
+                     : (error == ENOENT || error == ENODEV || error == ENXIO)
+                         ? HidOpenError::Gone
+                         : HidOpenError::Failed;
+    return nullptr;
+  }
+  lastOpenError_ = HidOpenError::None;
   return std::make_unique<HidrawHandle>(fd, access, Describe(name, *node, index), c.inputReportIds,
                                         node->descriptor.usesReportIds, sys_);
 }

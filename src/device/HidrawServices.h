@@ -38,6 +38,7 @@ class HidrawServices : public HidServices {
   // None opens the node with O_PATH (no permission needed), Read with O_RDONLY, Write with
   // O_WRONLY. Refuses a collection that declares a report longer than kMaxReportLength bytes.
   std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override;
+  HidOpenError LastOpenError() const override { return lastOpenError_; }
   void SetRemovalHandler(RemovalHandler handler) override;
   void RegisterRemovalNotifications() override;
 
@@ -58,6 +59,7 @@ class HidrawServices : public HidServices {
   std::string sysfsRoot_;
   std::string devRoot_;
   HidrawSyscalls sys_;
+  HidOpenError lastOpenError_ = HidOpenError::None;
   std::mutex handlerMutex_;
   RemovalHandler handler_;
   std::atomic<bool> registered_{false};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -9,16 +10,40 @@ namespace kestran {
 // The system's pointer speed (1..20, 10 the default) and wheel scroll lines. A backend that
 // cannot read a setting does not write it: callers read first and write only after a
 // successful read.
+//
+// The settings belong to the desktop's user: before the program first changes one it keeps the
+// desktop's own value, and RestoreDesktopSettings puts every kept value back at exit.
 class SystemMouseSettings {
  public:
+  // Puts one setting back as it was when it was captured; false when that failed.
+  using Restorer = std::function<bool()>;
+
   virtual ~SystemMouseSettings() = default;
   virtual std::optional<int> ReadPointerSpeed() = 0;
   virtual bool WritePointerSpeed(int speed) = 0;
   virtual std::optional<int> ReadWheelLines() = 0;
   virtual bool WriteWheelLines(int lines) = 0;
+
+  // Capture the current value and return how to put it back, or an empty Restorer when it
+  // cannot be read. The defaults go through the 1..20 and lines reads; a backend with finer
+  // values (GNOME's -1..1 speed, a key left at the desktop's default) keeps those instead.
+  virtual Restorer CapturePointerSpeed();
+  virtual Restorer CaptureWheelLines();
+
+  // Keep the desktop's value before the first change; later calls keep the first capture.
+  void KeepPointerSpeed();
+  void KeepWheelLines();
+  // Put back what was kept (each once) and forget it; failures leave a warning line.
+  void RestoreKept();
+
+ private:
+  bool pointerKept_ = false;
+  bool wheelKept_ = false;
+  Restorer pointerRestore_;
+  Restorer wheelRestore_;
 };
 
-// Reads, and writes only if the read worked.
+// Read; only when the read works keep the desktop's value (first time) and write.
 void ApplyPointerSpeed(SystemMouseSettings& system, int speed);
 void ApplyWheelLines(SystemMouseSettings& system, int lines);
 inline constexpr int kDefaultPointerSpeed = 10;
@@ -33,18 +58,37 @@ class NullMouseSettings : public SystemMouseSettings {
 };
 
 // KDE Plasma: wheel lines in kdeglobals, [KDE] WheelScrollLines (3 when the key is absent).
-// The file must exist for the read to work. Pointer speed is not handled (reads fail).
+// kdeglobals is case-sensitive and shared by every KDE program: the group and key match
+// exactly, every other line stays as it was, and a symlinked file is written at its target.
+// The file must exist for the read to work. After a write `changed` runs (the desktop's
+// settings-changed notification). Pointer speed is not handled (reads fail).
 class KdeMouseSettings : public SystemMouseSettings {
  public:
-  explicit KdeMouseSettings(std::string kdeglobalsPath) : path_(std::move(kdeglobalsPath)) {}
+  explicit KdeMouseSettings(std::string kdeglobalsPath, std::function<void()> changed = {})
+      : path_(std::move(kdeglobalsPath)), changed_(std::move(changed)) {}
   std::optional<int> ReadPointerSpeed() override { return std::nullopt; }
   bool WritePointerSpeed(int) override { return false; }
   std::optional<int> ReadWheelLines() override;
   bool WriteWheelLines(int lines) override;
+  // An absent key is put back as absent, so KDE's own default applies again.
+  Restorer CaptureWheelLines() override;
 
  private:
+  bool WriteValue(const std::optional<std::string>& value);
   std::string path_;
+  std::function<void()> changed_;
 };
+
+// KConfig text helpers (exact, case-sensitive names). The value of `key` in `[group]`, or
+// nullopt when the group or key is absent.
+std::optional<std::string> KdeConfigValue(const std::string& text, const std::string& group,
+                                          const std::string& key);
+// `text` with `key` in `[group]` set to `value` (nullopt removes the key); other lines untouched.
+std::string WithKdeConfigValue(const std::string& text, const std::string& group,
+                               const std::string& key, const std::optional<std::string>& value);
+// Replaces the file's contents atomically; a symlink is followed and its target replaced, so
+// the link stays. Keeps the file's permission bits.
+bool ReplaceFileThroughLinks(const std::string& path, const std::string& contents);
 
 // GNOME's pointer speed is -1..1: speed s maps to (s - 10) / 10 for s >= 10, (s - 10) / 9 below.
 double GnomeSpeedFor(int pointerSpeed);

@@ -40,7 +40,8 @@ int UploadSettings(UploadContext& c) {
 
 void ExitDevice(DeviceLink& link, SystemMouseSettings& system) {
   SendDriverExit(link);
-  ApplyPointerSpeed(system, kDefaultPointerSpeed);
+  // The desktop's own values, not a fixed default: they belong to the user.
+  system.RestoreKept();
 }
 
 }  // namespace kestran

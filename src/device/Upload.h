@@ -29,8 +29,9 @@ struct UploadContext {
 inline constexpr int kUploadReports = 21;
 int UploadSettings(UploadContext& context);
 
-// The device part of ExitDriver: the driver-exit report, then the system pointer speed back to
-// its default (only if it can be read).
+// The device part of ExitDriver: the driver-exit report, then the desktop's pointer speed and
+// wheel lines back to what they were before the program's first change (nothing when it
+// changed neither).
 void ExitDevice(DeviceLink& link, SystemMouseSettings& system);
 
 }  // namespace kestran

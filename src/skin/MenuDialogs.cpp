@@ -1,6 +1,7 @@
 #include "skin/MenuDialogs.h"
 
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -9,7 +10,16 @@
 namespace kestran {
 
 namespace {
-constexpr Qt::WindowFlags kPopupFlags = Qt::Tool | Qt::FramelessWindowHint;
+// Popups placed relative to their owner. A tool-tip type window is an xdg_popup with the owner
+// as parent on Wayland (a top-level window there cannot choose its position) and an
+// override-redirect window at its exact position on X11. Not Qt::Popup: that grabs the pointer,
+// so the main window would lose the press that closes the menu, and the menu would lose the
+// hover moves that switch its submenu while the submenu is open.
+constexpr Qt::WindowFlags kPopupFlags = Qt::ToolTip | Qt::FramelessWindowHint;
+
+bool OnWayland() {
+  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
 
 void SetupSkinnedWindow(QWidget* w) {
   w->setMouseTracking(true);
@@ -51,6 +61,9 @@ void CMenuDlg::Open(const QPoint& anchor) {
   setGeometry(anchor.x(), anchor.y(), kMenuPopupSize, kMenuPopupSize);
   const QRect visible(0, 0, width_, kMenuRows * rowHeight_ + 1);
   if (width_ <= 0 || rowHeight_ <= 0) return;  // no readable mask: nothing to show
+  // The window is no larger than its region: where a mask only limits input (Wayland), the
+  // rest of a 300 x 300 window would show.
+  resize(visible.size().boundedTo(size()));
   setMask(QRegion(visible));
   show();
 }
@@ -92,6 +105,7 @@ void CMenuDlg::Refresh() {
   const QPoint origin = geometry().topLeft();
   submenu_->setGeometry(origin.x() + width_, origin.y() + SubmenuOffset(row, rowHeight_, macroNum),
                         kMenuPopupSize, kSubmenuPopupHeight);
+  submenu_->resize(submenu_->size().boundedTo(submenu_->visibleSize()));
   if (submenu_->visibleHeight() > 0 && submenu_->width() > 0) submenu_->show();
 }
 
@@ -192,12 +206,14 @@ void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
 // ---- WarningDlg
 
 WarningDlg::WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), ctx_(context) {
+    : QDialog(owner, kPopupFlags), ctx_(context) {
   SetupSkinnedWindow(this);
   setModal(true);
   const QImage& mask = ctx_.images.Get(QStringLiteral("/warning_mask.bmp"));
   const QSize size = mask.isNull() ? QSize(1, 1) : mask.size();
   if (!mask.isNull()) setMask(ShapeFromMask(mask));
+  // A Wayland mask only limits input: the corners outside the shape stay transparent instead.
+  if (OnWayland()) setAttribute(Qt::WA_TranslucentBackground);
   setGeometry(QRect(anchor, size));
 }
 

@@ -27,6 +27,8 @@ struct MenuContext {
 class CSubMenuDlg;
 
 // The function menu: ten rows from the menu images; rows 1..6 choose, 7..10 open a submenu.
+// The menu, its submenu and the warning are popups of their owner (Wayland places them
+// relative to it), at the positions the main window computes in Qt's global coordinates.
 class CMenuDlg : public QWidget {
   Q_OBJECT
  public:
@@ -64,6 +66,7 @@ class CSubMenuDlg : public QWidget {
   int row() const { return row_; }
   // Height of the visible part: count * item height + 1, or 0 without items.
   int visibleHeight() const { return count_ ? count_ * itemHeight_ + 1 : 0; }
+  QSize visibleSize() const { return QSize(width_, visibleHeight()); }
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -7,6 +7,9 @@
 
 #include "AppTestSupport.h"
 #include "app/MainWindow.h"
+#include "device/DeviceTestSupport.h"
+#include "device/Discovery.h"
+#include "device/HidrawServices.h"
 #include "device/VirtualK510.h"
 #include "settings/IniFile.h"
 #include "support/TempDir.h"
@@ -62,6 +65,47 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
   }
 }
 
+// The mouse is plugged in but its node may not be opened by this user: the program says why
+// and how to fix it instead of running with handles that cannot write, and ends as without a
+// mouse.
+TEST(Startup, AnInaccessibleMouseShowsTheAccessMessageAndEnds) {
+  for (const char* verSel : {"1", "0"}) {
+    test::TempDir folder;
+    folder.Write("config.ini", std::string("[Init]\nCurConfig=1\nVER_SEL=") + verSel + "\n");
+    for (const char* name : {"Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"})
+      folder.Write(name, "[Macros]\nmacroNum=0\n");
+    WriteEmptyLayouts(folder);
+    test::FakeTree tree;
+    tree.Add("hidraw4", 0x18F8, 0x1086, VirtualK510::MouseReportDescriptor());
+    tree.Chmod("hidraw4", 0600);  // root's only, as before the udev rule is installed
+    HidrawSyscalls sys = HidrawSyscalls::Real();
+    sys.open = test::OpenAsOtherUser;
+    std::vector<std::string> systemWrites;
+    auto system = std::make_unique<test::RecordingMouseSettings>(systemWrites);
+    StartupRun run;
+    {
+      CZOL_ZUroroDlg window(
+          Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+      window.SetMessagePresenter(
+          [&](QWidget*, const QString& text) { run.messages.push_back(text); });
+      window.SetDeviceServices(std::make_unique<HidrawServices>(tree.Sys(), tree.Dev(), sys),
+                               std::move(system));
+      run.initialised = window.Initialise();
+      run.ended = window.HasEnded();
+    }
+    EXPECT_FALSE(run.initialised);
+    EXPECT_TRUE(run.ended);
+    ASSERT_EQ(run.messages.size(), 1u);
+    const LanguageMode mode =
+        std::string(verSel) == "1" ? LanguageMode::English : LanguageMode::Chinese;
+    EXPECT_EQ(run.messages[0].toStdString(),
+              AccessDeniedMessage(mode, tree.Dev() + "/hidraw4", kUdevRuleName));
+    // Nothing was applied: neither the desktop's settings nor the current profile.
+    EXPECT_TRUE(systemWrites.empty());
+    EXPECT_EQ(IniSnapshot::Load(folder.path() + "/config.ini").Read("Config6", "DPI_SPEED", 8), "");
+  }
+}
+
 using test::RecordingMouseSettings;
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -89,8 +133,8 @@ TEST(Startup, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheMouseIsOpened) {
     EXPECT_TRUE(window.HasEnded());
   }
   EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("找不到配置文件")});
-  EXPECT_EQ(mouse.Read("reports.log"), "");                 // nothing was uploaded
-  EXPECT_EQ(system, std::vector<std::string>{"speed 10"});  // ExitDriver still ran
+  EXPECT_EQ(mouse.Read("reports.log"), "");  // nothing was uploaded
+  EXPECT_TRUE(system.empty());  // ExitDriver ran, but no desktop setting had been changed
 }
 
 TEST(MacroPageControls, ShownAtTheirBoxesOnlyOnTheAdvancedPage) {
@@ -162,7 +206,8 @@ TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
     for (int i = 0; i < 100 && ended == 0; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(window.HasEnded());
-    EXPECT_EQ(system.back(), "speed 10");
+    // The desktop's own values (10 and 3 here) are back.
+    EXPECT_EQ(system, (std::vector<std::string>{"speed 16", "lines 10", "speed 10", "lines 3"}));
   }
   // The macro files are missing in this folder: one message per file, nothing else.
   EXPECT_EQ(messages.size(), 2u);

@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -5,6 +8,7 @@
 
 #include "AppTestSupport.h"
 #include "app/MainWindow.h"
+#include "app/PowerEvents.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
 #include "device/VirtualK510.h"
@@ -40,44 +44,58 @@ TEST(Tray, MenuCommandsOfBothLanguagesReachTheirActions) {
     LanguageMode mode;
     const char* show;
     int32_t showId;
+    const char* about;
     const char* exit;
     int32_t exitId;
-  } cases[] = {{LanguageMode::English, "Show Window", 32801, "Exit Driver", 32800},
-               {LanguageMode::Chinese, "显示窗口   ", 32837, "关闭驱动", 32838}};
+  } cases[] = {{LanguageMode::English, "Show Window", 32801, "About", "Exit Driver", 32800},
+               {LanguageMode::Chinese, "显示窗口   ", 32837, "关于", "关闭驱动", 32838}};
   for (const auto& c : cases) {
     std::vector<TrayAction> actions;
     TrayIcon tray([&](TrayAction a) { actions.push_back(a); });
     tray.BuildMenu(c.mode);
     ASSERT_NE(tray.Popup(), nullptr);
     const QList<QAction*> items = tray.Popup()->actions();
-    ASSERT_EQ(items.size(), 2);
+    ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items[0]->text(), QString::fromUtf8(c.show));
     EXPECT_EQ(items[0]->data().toInt(), c.showId);
-    EXPECT_EQ(items[1]->text(), QString::fromUtf8(c.exit));
-    EXPECT_EQ(items[1]->data().toInt(), c.exitId);
+    EXPECT_EQ(items[1]->text(), QString::fromUtf8(c.about));
+    EXPECT_EQ(items[1]->data().toInt(), kCommandAbout);
+    EXPECT_EQ(items[2]->text(), QString::fromUtf8(c.exit));
+    EXPECT_EQ(items[2]->data().toInt(), c.exitId);
+    items[2]->trigger();
     items[1]->trigger();
     items[0]->trigger();
-    EXPECT_EQ(actions, (std::vector<TrayAction>{TrayAction::ExitDriver, TrayAction::ShowWindow}));
+    EXPECT_EQ(actions, (std::vector<TrayAction>{TrayAction::ExitDriver, TrayAction::About,
+                                                TrayAction::ShowWindow}));
+    const std::string about = AboutText(c.mode, "1.2.3");
+    EXPECT_NE(about.find(WindowTitle(c.mode)), std::string::npos);
+    EXPECT_NE(about.find("kestran-k510 1.2.3"), std::string::npos);
   }
   // Commands of other menus are not the tray's.
   EXPECT_EQ(TrayCommand(32802), TrayAction::None);
   EXPECT_EQ(TrayCommand(0), TrayAction::None);
 }
 
-TEST(Tray, ActivationsShowTheWindowOrTheMenuOnly) {
+// A click arrives as Trigger from StatusNotifierItem hosts: it restores like a double click.
+// The menu is the icon's context menu, opened and placed by the platform, never by us at a
+// cursor position Wayland does not report.
+TEST(Tray, ClicksRestoreAndThePlatformOpensTheMenu) {
   std::vector<TrayAction> actions;
   TrayIcon tray([&](TrayAction a) { actions.push_back(a); });
   tray.Activate(QSystemTrayIcon::Context);  // no menu yet: nothing to show, no crash
+  EXPECT_EQ(tray.ContextMenu(), nullptr);
   tray.BuildMenu(LanguageMode::English);
-  tray.Activate(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(tray.ContextMenu(), tray.Popup());
   tray.Activate(QSystemTrayIcon::MiddleClick);
+  tray.Activate(QSystemTrayIcon::Context);
   EXPECT_TRUE(actions.empty());
   EXPECT_FALSE(tray.Popup()->isVisible());
-  tray.Activate(QSystemTrayIcon::Context);
-  EXPECT_TRUE(tray.Popup()->isVisible());
-  tray.Popup()->hide();  // closed without a command
+  tray.Activate(QSystemTrayIcon::Trigger);
   tray.Activate(QSystemTrayIcon::DoubleClick);
-  EXPECT_EQ(actions, std::vector<TrayAction>{TrayAction::ShowWindow});
+  EXPECT_EQ(actions, (std::vector<TrayAction>{TrayAction::ShowWindow, TrayAction::ShowWindow}));
+  tray.BuildMenu(LanguageMode::Chinese);  // a language switch gives the platform the new menu
+  EXPECT_EQ(tray.ContextMenu(), tray.Popup());
+  EXPECT_EQ(tray.ContextMenu()->actions()[0]->data().toInt(), kCommandShowWindowCn);
 }
 
 TEST(Tray, AddingAgainKeepsTheFirstTip) {
@@ -90,6 +108,39 @@ TEST(Tray, AddingAgainKeepsTheFirstTip) {
   EXPECT_FALSE(tray.IsAdded());
   tray.Add(QIcon(), QStringLiteral("second"));
   EXPECT_EQ(tray.Tip(), QStringLiteral("second"));
+}
+
+// The sleep delay is held while the program runs, still held during the upload before the
+// suspend, released right after it, and taken again after the resume's upload.
+TEST(Tray, PowerEventsHoldTheSleepDelayUntilThePreSleepUploadIsDone) {
+  std::vector<std::string> log;
+  std::vector<int> taken;
+  auto open = [](int fd) { return fd >= 0 && ::fcntl(fd, F_GETFD) != -1; };
+  PowerEvents* power = nullptr;
+  PowerEvents events(
+      [&] {
+        log.push_back(std::string("upload, holding ") + (power->HoldsInhibitor() ? "yes" : "no"));
+      },
+      nullptr,
+      [&] {
+        int fds[2];
+        if (::pipe(fds) != 0) return -1;
+        ::close(fds[1]);
+        taken.push_back(fds[0]);
+        log.push_back("take");
+        return fds[0];
+      });
+  power = &events;
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_TRUE(events.HoldsInhibitor());
+  events.OnPrepareForSleep(true);
+  EXPECT_FALSE(events.HoldsInhibitor());
+  EXPECT_FALSE(open(taken[0]));
+  events.OnPrepareForSleep(false);
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_TRUE(open(taken[1]));
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"take", "upload, holding yes", "upload, holding no", "take"}));
 }
 
 using test::RecordingMouseSettings;
@@ -115,7 +166,8 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   VirtualK510* device = virtualMouse.get();
   CZOL_ZUroroDlg window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
-  window.SetMessagePresenter([](QWidget*, const QString&) {});
+  std::vector<QString> messages;
+  window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
   ASSERT_TRUE(window.Initialise());
 
@@ -127,12 +179,30 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
 
   EXPECT_FALSE(window.isVisible());
   tray.Activate(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(window.isVisible());
+  tray.SetAvailabilityCheck([] { return true; });
+  window.close();
   EXPECT_FALSE(window.isVisible());
   tray.Activate(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(window.isVisible());
   window.HideToTray();
   tray.Popup()->actions()[0]->trigger();  // "Show Window"
   EXPECT_TRUE(window.isVisible());
+  // No notification area: closing minimises, so the window stays reachable, and the program
+  // goes on.
+  tray.SetAvailabilityCheck([] { return false; });
+  window.close();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_TRUE(window.isMinimized());
+  EXPECT_FALSE(window.HasEnded());
+  window.ShowAndRestore();
+  EXPECT_FALSE(window.isMinimized());
+
+  tray.Popup()->actions()[1]->trigger();  // "About" (关于)
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(WindowTitle(LanguageMode::Chinese))));
+  EXPECT_TRUE(messages[0].contains(QStringLiteral("kestran-k510 ")));
+  messages.clear();
 
   // Before the suspend and after the resume: the profile goes to the mouse each time.
   const size_t uploaded = LineCount(mouse.Read("reports.log"));

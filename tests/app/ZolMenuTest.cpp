@@ -103,8 +103,9 @@ TEST(ZolMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
 
   // A rebuild starts again from the first record.
   menu.Load(TrayMenuResource(LanguageMode::English));
-  EXPECT_EQ(Records(menu), (std::vector<std::pair<std::string, int32_t>>{
-                               {"Menu_Tray", -1}, {"Show Window", 32801}, {"Exit Driver", 32800}}));
+  EXPECT_EQ(Records(menu),
+            (std::vector<std::pair<std::string, int32_t>>{
+                {"Menu_Tray", -1}, {"Show Window", 32801}, {"About", 16}, {"Exit Driver", 32800}}));
 }
 
 TEST(ZolMenu, ItemsBeyondTheCapacityGetNoRecord) {
@@ -134,12 +135,13 @@ TEST(ZolMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
   const QList<QAction*> actions = popup->actions();
   EXPECT_EQ(popup->actionGeometry(actions[0]), QRect(0, 0, 88, 20));
   EXPECT_EQ(popup->actionGeometry(actions[1]), QRect(0, 20, 88, 20));
-  EXPECT_EQ(popup->size(), QSize(88, 40));
+  EXPECT_EQ(popup->actionGeometry(actions[2]), QRect(0, 40, 88, 20));
+  EXPECT_EQ(popup->size(), QSize(88, 60));
 
   popup->setActiveAction(actions[0]);
   const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
   popup->hide();
-  ASSERT_EQ(image.size(), QSize(88, 40));
+  ASSERT_EQ(image.size(), QSize(88, 60));
   // Selected: gradient rows inside a 1-pixel outline, blue at the top to 238 green at the end.
   EXPECT_EQ(image.pixel(3, 1), Rgb32({0, 0, 255}));
   EXPECT_EQ(image.pixel(3, 9), Rgb32({0, 112, 255}));

@@ -27,24 +27,7 @@ const Bytes kK510 = VirtualK510::MouseReportDescriptor();
 const Bytes kKeyboard = VirtualK510::OtherReportDescriptor();  // unnumbered, one collection
 const Bytes kK510WithoutFeature(kK510.begin(), kK510.end() - 23);
 
-// A fake /sys/class/hidraw and /dev in a temp folder.
-class FakeTree {
- public:
-  std::string Sys() const { return dir_ / "sys"; }
-  std::string Dev() const { return dir_ / "dev"; }
-  void Add(const std::string& node, uint16_t vid, uint16_t pid, const Bytes& descriptor) {
-    char id[64];
-    std::snprintf(id, sizeof id, "HID_ID=0003:%08X:%08X\n", vid, pid);
-    test::WriteText(Sys() + "/" + node + "/device/uevent",
-                    std::string("DRIVER=hid-generic\n") + id + "HID_NAME=Test\n");
-    test::WriteBytes(Sys() + "/" + node + "/device/report_descriptor", descriptor);
-    test::WriteText(Dev() + "/" + node, "");
-  }
-  void Remove(const std::string& node) { std::filesystem::remove_all(Sys() + "/" + node); }
-
- private:
-  test::TempDir dir_;
-};
+using test::FakeTree;
 
 // Records every open on the way to the real services.
 class SpyServices : public HidServices {
@@ -191,6 +174,63 @@ TEST(HidrawTest, FailedOpenMakesAnInvalidHandleAndStillStops) {
   EXPECT_EQ(link.writeHandle.State(), HandleState::Invalid);
   EXPECT_EQ(link.readHandle.State(), HandleState::Open);
   EXPECT_EQ(spy.opens.back(), std::make_pair(tree.Dev() + "/hidraw0#3", HidAccess::Write));
+}
+
+// Access is decided per node as a non-root user sees it: a node this user may not open is
+// "denied", never "absent", and a denied open is told apart from a vanished one.
+TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
+  const struct {
+    const char* name;
+    mode_t mode;
+    bool removeNode;
+    bool found;
+    DeviceAccess outcome;
+    HidOpenError lastError;
+  } cases[] = {
+      {"readable and writable", 0666, false, true, DeviceAccess::Usable, HidOpenError::None},
+      {"readable by nobody", 0000, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
+      {"read-only", 0444, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
+      {"listed in sysfs, node gone", 0666, true, false, DeviceAccess::Absent, HidOpenError::Gone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeTree tree;
+    tree.Add("hidraw0", 0x1A2C, 0x2124, kKeyboard);
+    tree.Add("hidraw1", 0x18F8, 0x1086, kK510);
+    tree.Chmod("hidraw1", c.mode);
+    if (c.removeNode) std::filesystem::remove(tree.Dev() + "/hidraw1");
+    HidrawSyscalls sys = HidrawSyscalls::Real();
+    sys.open = test::OpenAsOtherUser;
+    HidrawServices hid(tree.Sys(), tree.Dev(), sys);
+    DeviceLink link;
+    EXPECT_EQ(FindDevice(link, hid), c.found);
+    EXPECT_EQ(DiscoveryOutcome(link), c.outcome);
+    EXPECT_EQ(hid.LastOpenError(), c.lastError);
+    if (c.outcome == DeviceAccess::Denied) {
+      EXPECT_EQ(link.deniedPath, tree.Dev() + "/hidraw1");
+      EXPECT_EQ(link.writeHandle.State(), HandleState::Invalid);
+    } else {
+      EXPECT_EQ(link.deniedPath, "");
+    }
+    if (c.outcome == DeviceAccess::Usable) {
+      EXPECT_EQ(link.readHandle.State(), HandleState::Open);
+      EXPECT_EQ(link.writeHandle.State(), HandleState::Open);
+    }
+  }
+}
+
+TEST(HidrawTest, AccessMessageNamesTheNodeTheRuleAndBothUdevadmCommands) {
+  for (LanguageMode mode : {LanguageMode::English, LanguageMode::Chinese}) {
+    const std::string text =
+        AccessDeniedMessage(mode, "/dev/hidraw7", "/opt/k/70-kestran-k510.rules");
+    EXPECT_THAT(text, testing::HasSubstr("/dev/hidraw7"));
+    EXPECT_THAT(text,
+                testing::HasSubstr("sudo cp /opt/k/70-kestran-k510.rules /etc/udev/rules.d/"));
+    EXPECT_THAT(text, testing::HasSubstr("udevadm control --reload"));
+    EXPECT_THAT(text, testing::HasSubstr("udevadm trigger"));
+    EXPECT_THAT(text, testing::HasSubstr(IsEnglish(mode) ? "Install the kestran-k510 package"
+                                                         : "请安装 kestran-k510 软件包"));
+  }
 }
 
 TEST(HidrawTest, RemovalNotificationsMatchTheMouseOnly) {

@@ -1,9 +1,23 @@
 #include "device/SystemMouseSettings.h"
 
+// GIO before anything from Qt: its headers use identifiers that Qt defines as macros.
+#include <gio/gio.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
 #include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QProcess>
+#include <QThread>
+#include <filesystem>
 
 #include "device/DeviceTestSupport.h"
+#include "device/Upload.h"
+#include "device/qt/GnomeMouseSettings.h"
 #include "device/qt/SystemMouseSettingsFactory.h"
 
 namespace kestran {
@@ -48,6 +62,146 @@ TEST(SystemMouseSettingsTest, KdeWheelLinesNeedAReadableFile) {
   EXPECT_EQ(kde.ReadPointerSpeed(), std::nullopt);
 }
 
+// kdeglobals belongs to every KDE program: only the exact [KDE] WheelScrollLines changes,
+// a symlinked file stays a symlink, running programs are told, and exit puts back what was
+// there (an absent key goes away again so KDE's default applies).
+TEST(SystemMouseSettingsTest, KdeWheelLinesAreExactWriteThroughLinksNotifyAndRestore) {
+  test::TempDir dir;
+  const std::string original =
+      "[kde]\nWheelScrollLines=9\n\n[KDE]\nwheelscrolllines=7\nSingleClick=false\n\n"
+      "[KDE][Sub]\nWheelScrollLines=8\n";
+  test::WriteText(dir / "dotfiles/kdeglobals", original);
+  std::filesystem::create_symlink(dir / "dotfiles/kdeglobals", dir / "kdeglobals");
+  int notified = 0;
+  auto kde = FollowedByApplication(
+      std::make_unique<KdeMouseSettings>(dir / "kdeglobals", [&] { ++notified; }));
+  EXPECT_EQ(kde->ReadWheelLines(), 3);  // neither [kde] nor a differently written key counts
+
+  ApplyWheelLines(*kde, 5);
+  ApplyWheelLines(*kde, 6);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "kdeglobals"));
+  EXPECT_EQ(test::ReadText(dir / "dotfiles/kdeglobals"),
+            "[kde]\nWheelScrollLines=9\n\n[KDE]\nwheelscrolllines=7\nSingleClick=false\n"
+            "WheelScrollLines=6\n\n[KDE][Sub]\nWheelScrollLines=8\n");
+  EXPECT_EQ(kde->ReadWheelLines(), 6);
+  EXPECT_EQ(QApplication::wheelScrollLines(), 6);
+  EXPECT_EQ(notified, 2);
+
+  kde->RestoreKept();
+  EXPECT_EQ(test::ReadText(dir / "dotfiles/kdeglobals"), original);
+  EXPECT_EQ(QApplication::wheelScrollLines(), 3);
+  EXPECT_EQ(notified, 3);
+}
+
+TEST(SystemMouseSettingsTest, KdeConfigEditsKeepEveryOtherLine) {
+  const struct {
+    const char* before;
+    std::optional<std::string> value;
+    const char* after;
+  } cases[] = {
+      {"", "4", "[KDE]\nWheelScrollLines=4\n"},
+      {"[General]\nA=1", "4", "[General]\nA=1\n\n[KDE]\nWheelScrollLines=4\n"},
+      {"[KDE]\nWheelScrollLines = 2\nB=1\n", "4", "[KDE]\nWheelScrollLines=4\nB=1\n"},
+      {"[KDE]\nWheelScrollLines=2\nWheelScrollLines=9\n", "4", "[KDE]\nWheelScrollLines=4\n"},
+      {"[KDE]\nB=1\nWheelScrollLines=2\n# note\n", std::nullopt, "[KDE]\nB=1\n# note\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(WithKdeConfigValue(c.before, "KDE", "WheelScrollLines", c.value), c.after)
+        << c.before;
+  }
+  EXPECT_EQ(KdeConfigValue("[KDE]\nWheelScrollLines = 2 \n", "KDE", "WheelScrollLines"), "2");
+}
+
+class SignalCatcher : public QObject {
+  Q_OBJECT
+ public slots:
+  void Catch(const QDBusMessage& message) { messages.push_back(message); }
+
+ public:
+  std::vector<QDBusMessage> messages;
+};
+
+// Running KDE programs learn of the new wheel lines from two signals on the session bus:
+// KConfigWatcher's ConfigChanged {"KDE": ["WheelScrollLines"]} on /kdeglobals (a{saay}) and
+// KGlobalSettings' notifyChange(SettingsChanged 3, mouse 0). Checked on a private bus.
+TEST(SystemMouseSettingsTest, KdeSettingsChangedSignalsReachTheSessionBus) {
+  QProcess daemon;
+  daemon.start(
+      QStringLiteral("dbus-daemon"),
+      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
+  ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon is not installed";
+  ASSERT_TRUE(daemon.waitForReadyRead(5000));
+  const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8().constData(), 1);
+
+  QDBusConnection listener = QDBusConnection::connectToBus(address, QStringLiteral("kde-listener"));
+  ASSERT_TRUE(listener.isConnected());
+  SignalCatcher catcher;
+  ASSERT_TRUE(listener.connect(
+      QString(), QStringLiteral("/kdeglobals"), QStringLiteral("org.kde.kconfig.notify"),
+      QStringLiteral("ConfigChanged"), &catcher, SLOT(Catch(QDBusMessage))));
+  ASSERT_TRUE(listener.connect(
+      QString(), QStringLiteral("/KGlobalSettings"), QStringLiteral("org.kde.KGlobalSettings"),
+      QStringLiteral("notifyChange"), &catcher, SLOT(Catch(QDBusMessage))));
+  NotifyKdeSettingsChanged();
+  for (int i = 0; i < 200 && catcher.messages.size() < 2; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(5);
+  }
+  ASSERT_EQ(catcher.messages.size(), 2u);
+  const QDBusMessage& changed = catcher.messages[0];
+  EXPECT_EQ(changed.member(), QStringLiteral("ConfigChanged"));
+  EXPECT_EQ(changed.signature(), QStringLiteral("a{saay}"));
+  const QDBusArgument argument = changed.arguments().value(0).value<QDBusArgument>();
+  QHash<QString, QByteArrayList> keys;
+  argument >> keys;
+  EXPECT_EQ(keys.value(QStringLiteral("KDE")),
+            QByteArrayList{QByteArrayLiteral("WheelScrollLines")});
+  EXPECT_EQ(catcher.messages[1].member(), QStringLiteral("notifyChange"));
+  EXPECT_EQ(catcher.messages[1].arguments(), (QList<QVariant>{3, 0}));
+  QDBusConnection::disconnectFromBus(QStringLiteral("kde-listener"));
+  daemon.kill();
+  daemon.waitForFinished(2000);
+}
+
+// Any exact -1..1 value the user chose is what GNOME holds again after the program exits; a key
+// the user never set is reset rather than pinned to today's default. Runs on GLib's keyfile
+// backend in a temp folder (GLib picks the backend once per process: only this test uses it).
+TEST(SystemMouseSettingsTest, GnomePointerSpeedIsTheUsersAgainAfterExit) {
+  test::TempDir dir;
+  const std::string keyfile = dir / "glib-2.0/settings/keyfile";
+  ::setenv("GSETTINGS_BACKEND", "keyfile", 1);
+  ::setenv("XDG_CONFIG_HOME", std::string(dir.path()).c_str(), 1);
+  test::WriteText(keyfile, "[org/gnome/desktop/peripherals/mouse]\naccel-profile='flat'\n");
+  auto gnome = CreateGnomeMouseSettings();
+  ASSERT_NE(gnome, nullptr) << "gsettings-desktop-schemas is not installed";
+  DeviceLink noMouse;
+
+  ASSERT_EQ(gnome->ReadPointerSpeed(), 10);  // GNOME's default, not set by the user
+  ApplyPointerSpeed(*gnome, 20);
+  EXPECT_THAT(test::ReadText(keyfile), testing::HasSubstr("speed=1"));
+  ExitDevice(noMouse, *gnome);
+  EXPECT_THAT(test::ReadText(keyfile), testing::Not(testing::HasSubstr("speed=")));
+  EXPECT_THAT(test::ReadText(keyfile), testing::HasSubstr("accel-profile='flat'"));
+
+  // The user sets 0.6 in GNOME's settings; the program runs with two profiles and exits.
+  GSettings* user = g_settings_new("org.gnome.desktop.peripherals.mouse");
+  g_settings_set_double(user, "speed", 0.6);
+  g_settings_sync();
+  ASSERT_EQ(gnome->ReadPointerSpeed(), 16);
+  ApplyPointerSpeed(*gnome, 2);
+  EXPECT_DOUBLE_EQ(g_settings_get_double(user, "speed"), -8.0 / 9);
+  ApplyPointerSpeed(*gnome, 14);
+  ExitDevice(noMouse, *gnome);
+  EXPECT_DOUBLE_EQ(g_settings_get_double(user, "speed"), 0.6);
+  const std::string after = test::ReadText(keyfile);
+  const auto at = after.find("speed=");
+  ASSERT_NE(at, std::string::npos) << after;
+  EXPECT_DOUBLE_EQ(std::stod(after.substr(at + 6)), 0.6);
+  g_object_unref(user);
+  ::unsetenv("GSETTINGS_BACKEND");
+}
+
 TEST(SystemMouseSettingsTest, ApplicationFollowsWheelLinesEvenWithoutBackend) {
   const int before = QApplication::wheelScrollLines();
   auto settings = FollowedByApplication(std::make_unique<NullMouseSettings>());
@@ -59,3 +213,5 @@ TEST(SystemMouseSettingsTest, ApplicationFollowsWheelLinesEvenWithoutBackend) {
 
 }  // namespace
 }  // namespace kestran
+
+#include "SystemMouseSettingsTest.moc"

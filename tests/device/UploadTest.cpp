@@ -20,21 +20,25 @@ using testing::ElementsAre;
 class FakeSystem : public SystemMouseSettings {
  public:
   std::optional<int> ReadPointerSpeed() override {
-    return pointerReadable ? std::optional(7) : std::nullopt;
+    return pointerReadable ? std::optional(pointer) : std::nullopt;
   }
   bool WritePointerSpeed(int speed) override {
     if (onWrite) onWrite("pointer");
     pointerWrites.push_back(speed);
+    pointer = speed;
     return true;
   }
   std::optional<int> ReadWheelLines() override {
-    return wheelReadable ? std::optional(3) : std::nullopt;
+    return wheelReadable ? std::optional(wheel) : std::nullopt;
   }
   bool WriteWheelLines(int lines) override {
     if (onWrite) onWrite("wheel");
     wheelWrites.push_back(lines);
+    wheel = lines;
     return true;
   }
+  int pointer = 7;  // the desktop's own values
+  int wheel = 3;
   bool pointerReadable = true;
   bool wheelReadable = true;
   std::vector<int> pointerWrites;
@@ -193,21 +197,41 @@ TEST(UploadTest, UsbSpeedAloneChangesNoReport) {
   EXPECT_TRUE(std::equal(sent.begin(), sent.begin() + 21, sent.begin() + 21));
 }
 
-TEST(UploadTest, ExitSendsDriverExitAndResetsPointerSpeedOnlyWhenReadable) {
+// The desktop's values are kept before the first upload changes them and put back at exit,
+// whatever later uploads wrote; what was never changed (or cannot be read) is not touched.
+TEST(UploadTest, ExitSendsDriverExitAndPutsTheDesktopsOwnValuesBack) {
+  test::TempDir dir;
   DeviceLink link;
   auto handle = std::make_unique<test::RecordingHandle>();
   auto* recorder = handle.get();
   link.writeHandle.Set(std::move(handle));
   FakeSystem system;
+  ProfileSettings s = FactoryProfile();
+  UploadContext c{link, s, system, dir / "config.ini", 1, nullptr};
+  s.DPI_SPEED = 0;
+  s.WHEEL_SPEED = 9;
+  UploadSettings(c);
+  s.DPI_SPEED = 8;
+  UploadSettings(c);
   ExitDevice(link, system);
-  EXPECT_THAT(recorder->Sent(), ElementsAre(std::vector<uint8_t>{0x07, 0x20, 0, 0, 0, 0, 0, 0}));
-  EXPECT_THAT(system.pointerWrites, ElementsAre(10));
+  EXPECT_EQ(recorder->Sent().back(), (std::vector<uint8_t>{0x07, 0x20, 0, 0, 0, 0, 0, 0}));
+  EXPECT_THAT(system.pointerWrites, ElementsAre(1, 16, 7));
+  EXPECT_THAT(system.wheelWrites, ElementsAre(10, 10, 3));
+
+  FakeSystem untouched;  // no upload ran (no mouse at start): nothing to put back
+  DeviceLink noMouse;
+  ExitDevice(noMouse, untouched);
+  EXPECT_TRUE(untouched.pointerWrites.empty());
+  EXPECT_TRUE(untouched.wheelWrites.empty());
+  EXPECT_EQ(noMouse.reportBuffer[1], 0x20);  // built even though nothing could take it
+
   FakeSystem unreadable;
   unreadable.pointerReadable = false;
-  DeviceLink noMouse;
+  UploadContext u{noMouse, s, unreadable, dir / "config.ini", 1, nullptr};
+  UploadSettings(u);
   ExitDevice(noMouse, unreadable);
   EXPECT_TRUE(unreadable.pointerWrites.empty());
-  EXPECT_EQ(noMouse.reportBuffer[1], 0x20);  // built even though nothing could take it
+  EXPECT_THAT(unreadable.wheelWrites, ElementsAre(10, 3));
 }
 
 }  // namespace

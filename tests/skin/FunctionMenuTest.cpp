@@ -4,7 +4,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QThread>
 #include <QTimer>
+#include <QWindow>
+#include <cstdio>
 
 #include "skin/MenuDialogs.h"
 #include "skin/TestSkin.h"
@@ -130,7 +134,8 @@ TEST_F(FunctionMenuTest, PrimaryClickCases) {
 
 TEST_F(FunctionMenuTest, MenuGeometryAndTheBottomLine) {
   CMenuDlg* menu = OpenMenu(1);
-  EXPECT_EQ(menu->geometry(), QRect(anchor, QSize(300, 300)));
+  // No larger than its region: where a mask only limits input (Wayland) nothing else shows.
+  EXPECT_EQ(menu->geometry(), QRect(anchor, QSize(kMenuWidth, 10 * kRowHeight + 1)));
   EXPECT_EQ(menu->mask().boundingRect(), QRect(0, 0, kMenuWidth, 10 * kRowHeight + 1));
   const int before = settings.K[1];
   Click(menu, {5, 10 * kRowHeight});
@@ -161,7 +166,8 @@ TEST_F(FunctionMenuTest, MacroSubmenuListsUserMacros) {
   CSubMenuDlg* sub = menu->submenu();
   EXPECT_EQ(sub->itemCount(), 3);
   EXPECT_TRUE(sub->isVisible());
-  EXPECT_EQ(sub->geometry().topLeft(), anchor + QPoint(kMenuWidth, 6 * kRowHeight));
+  EXPECT_EQ(sub->geometry(),
+            QRect(anchor + QPoint(kMenuWidth, 6 * kRowHeight), QSize(100, 3 * kItemHeight + 1)));
   EXPECT_EQ(sub->mask().boundingRect(), QRect(0, 0, 100, 3 * kItemHeight + 1));
 
   Send(menu, QEvent::MouseMove, Row(5));  // leaving rows 7..10 closes the submenu
@@ -192,6 +198,64 @@ TEST_F(FunctionMenuTest, SubmenuChoiceAssignsAndClosesTheMenu) {
   Click(menu->submenu(), {50, kItemHeight * 6 + 2});  // below the last item
   EXPECT_EQ(settings.K[3], 24);
   delete menu;
+}
+
+// Shows a window and lets the platform place it (on Wayland: the compositor's configure).
+void ShowPlaced(QWidget* w) {
+  w->show();
+  for (int i = 0; i < 400 && !(w->windowHandle() && w->windowHandle()->isExposed()); ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+  for (int i = 0; i < 20; ++i) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(5);
+  }
+}
+
+// Menu, submenu and warning are popups of their owner at their places relative to it, on every
+// platform: tests/e2e runs this under a Wayland compositor too, where a top-level window could
+// not choose its position at all.
+TEST_F(FunctionMenuTest, PopupsSitAtTheirPlacesRelativeToTheirOwner) {
+  const QImage mask = Flat(Qt::black, 150, 80);
+  mask.save(skin.folder() + "/warning_mask.bmp", "BMP");
+  WriteImage(skin.folder() + "/warning_normal.jpg", Flat(kNormal, 150, 80));
+  owner.setWindowFlag(Qt::FramelessWindowHint);  // as the main window: no decoration to offset
+  ShowPlaced(&owner);
+  ASSERT_TRUE(owner.windowHandle()->isExposed());
+  const QPoint slot(60, 90);  // where the slot's menu opens, in the owner's coordinates
+  const QPoint at = owner.mapToGlobal(slot);
+
+  {
+    WarningDlg warning(context, at, &owner);
+    ShowPlaced(&warning);
+    ASSERT_NE(warning.windowHandle(), nullptr);
+    EXPECT_EQ(warning.windowHandle()->transientParent(), owner.windowHandle());
+    EXPECT_EQ(warning.geometry().topLeft() - owner.geometry().topLeft(), slot);
+    warning.done(1);
+  }
+
+  QPointer<CMenuDlg> menu = new CMenuDlg(context, &owner);
+  menu->Open(at);
+  ShowPlaced(menu);
+  ASSERT_TRUE(menu->windowHandle()->isExposed());
+  EXPECT_EQ(menu->windowHandle()->transientParent(), owner.windowHandle());
+  EXPECT_EQ(menu->geometry().topLeft() - owner.geometry().topLeft(), slot);
+
+  Send(menu, QEvent::MouseMove, Row(8));  // 10 items, two rows higher than the menu's top
+  ASSERT_NE(menu->submenu(), nullptr);
+  CSubMenuDlg* sub = menu->submenu();
+  ShowPlaced(sub);
+  ASSERT_TRUE(sub->windowHandle()->isExposed());
+  EXPECT_EQ(sub->windowHandle()->transientParent(), menu->windowHandle());
+  EXPECT_EQ(sub->geometry().topLeft() - menu->geometry().topLeft(),
+            QPoint(kMenuWidth, -2 * kRowHeight));
+  std::printf(
+      "placed: menu at %+d%+d of its owner, submenu at %+d%+d of the menu\n",
+      menu->geometry().x() - owner.geometry().x(), menu->geometry().y() - owner.geometry().y(),
+      sub->geometry().x() - menu->geometry().x(), sub->geometry().y() - menu->geometry().y());
+  delete menu;
+  owner.hide();
 }
 
 TEST_F(FunctionMenuTest, WarningConfirmCancelAndMessage) {

@@ -48,6 +48,7 @@ class QueuedRemovalServices : public HidServices {
   std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override {
     return inner_->Open(path, access);
   }
+  HidOpenError LastOpenError() const override { return inner_->LastOpenError(); }
   void SetRemovalHandler(RemovalHandler handler) override {
     std::lock_guard<std::mutex> lock(mutex_);
     handler_ = std::move(handler);

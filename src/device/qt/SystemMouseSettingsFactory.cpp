@@ -1,9 +1,14 @@
 #include "device/qt/SystemMouseSettingsFactory.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QHash>
 #include <cstdlib>
 
 #include "device/qt/GnomeMouseSettings.h"
+#include "settings/Diagnostics.h"
 
 namespace kestran {
 
@@ -32,12 +37,46 @@ class ApplicationFollows : public SystemMouseSettings {
     if (!backend_->ReadWheelLines()) return true;
     return backend_->WriteWheelLines(lines);
   }
+  Restorer CapturePointerSpeed() override { return backend_->CapturePointerSpeed(); }
+  Restorer CaptureWheelLines() override {
+    Restorer desktop = backend_->CaptureWheelLines();
+    return [application = QApplication::wheelScrollLines(), desktop] {
+      QApplication::setWheelScrollLines(application);
+      return desktop ? desktop() : true;
+    };
+  }
 
  private:
   std::unique_ptr<SystemMouseSettings> backend_;
 };
 
 }  // namespace
+
+void NotifyKdeSettingsChanged() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) {
+    DiagWarning(DiagArea::System,
+                "no session bus: KDE programs see the new wheel scroll lines only when they start");
+    return;
+  }
+  // KConfigWatcher: which keys of which group changed in kdeglobals.
+  QDBusMessage changed = QDBusMessage::createSignal(QStringLiteral("/kdeglobals"),
+                                                    QStringLiteral("org.kde.kconfig.notify"),
+                                                    QStringLiteral("ConfigChanged"));
+  qDBusRegisterMetaType<QByteArrayList>();
+  qDBusRegisterMetaType<QHash<QString, QByteArrayList>>();
+  QHash<QString, QByteArrayList> keys;
+  keys.insert(QStringLiteral("KDE"), {QByteArrayLiteral("WheelScrollLines")});
+  changed << QVariant::fromValue(keys);
+  // KGlobalSettings: SettingsChanged (3) of the mouse settings (0), which Qt programs under
+  // Plasma re-read the wheel lines on.
+  QDBusMessage global = QDBusMessage::createSignal(QStringLiteral("/KGlobalSettings"),
+                                                   QStringLiteral("org.kde.KGlobalSettings"),
+                                                   QStringLiteral("notifyChange"));
+  global << 3 << 0;
+  if (!bus.send(changed) || !bus.send(global))
+    DiagWarning(DiagArea::System, "cannot send KDE's settings-changed notification");
+}
 
 std::unique_ptr<SystemMouseSettings> FollowedByApplication(
     std::unique_ptr<SystemMouseSettings> backend) {
@@ -51,7 +90,8 @@ std::unique_ptr<SystemMouseSettings> CreateSystemMouseSettings() {
       backend = CreateGnomeMouseSettings();
       break;
     case DesktopBackend::Kde:
-      backend = std::make_unique<KdeMouseSettings>(DefaultKdeglobalsPath());
+      backend =
+          std::make_unique<KdeMouseSettings>(DefaultKdeglobalsPath(), NotifyKdeSettingsChanged);
       break;
     case DesktopBackend::None:
       break;

@@ -11,6 +11,10 @@ namespace kestran {
 // object's wheel-lines read always works. Create after the QApplication; user-interface thread.
 std::unique_ptr<SystemMouseSettings> CreateSystemMouseSettings();
 
+// KDE's settings-changed signals on the session bus for kdeglobals [KDE] WheelScrollLines, so
+// running KDE programs pick the new value up.
+void NotifyKdeSettingsChanged();
+
 // Wraps a backend so that the application's wheel scroll lines follow the written value.
 std::unique_ptr<SystemMouseSettings> FollowedByApplication(
     std::unique_ptr<SystemMouseSettings> backend);
