@@ -9,6 +9,7 @@
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
 #include "macro/MacroFile.h"
+#include "support/FakeShell.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -28,8 +29,9 @@ struct MacroPageTest : ::testing::Test {
   QWidget window;
   MacroPageControls controls{&window, nullptr};
   MacroStore store;
+  test::FakeShell shell;
   int repaints = 0;
-  MacroPage page{controls, store, [this] { ++repaints; }};
+  MacroPage page{controls, store, shell, [this] { ++repaints; }};
 };
 
 TEST_F(MacroPageTest, OnlyTheUsersChoiceOfAMacroRunsSelectMacro) {
