@@ -121,3 +121,53 @@ click_region "$win" "$adv_ini" 5  # Set: saves the user macros
 sleep 0.5
 macros_after=$(sed -n 's/^macroNum=//p' "$work/Macro_EN.dat" | tr -d '\r')
 [ "$macros_after" -eq $((macros_before + 1)) ] || fail "macroNum $macros_after after saving"
+
+# Bind it to slot 3 (region 22) through the function menu: row 9 opens the user macros, the
+# submenu starts (9 - macroNum) rows below the menu's top; the new macro is the last.
+menu_size=$(python3 -c "import struct,sys
+d=open(sys.argv[1],'rb').read()
+i=2
+while i < len(d):
+    m=d[i+1]; n=struct.unpack('>H',d[i+2:i+4])[0]
+    if m in (0xC0,0xC1,0xC2): print(struct.unpack('>H',d[i+7:i+9])[0], struct.unpack('>H',d[i+5:i+7])[0]); break
+    i+=2+n" "$work/skins/menu_mask.jpg")
+read -r mw mh <<<"$menu_size"
+h=$((mh / 10))
+click_region "$win" "$main_ini" 9
+read -r sx sy sw sh <<<"$(region "$main_ini" 22)"
+click_region "$win" "$main_ini" 22
+wait_window MainMenuDlg >/dev/null || fail "no function menu"
+ax=$((ox + sx)); ay=$((oy + sy + sh))
+hover_at $((ax + mw / 2)) $((ay + 8 * h + h / 2))
+sub_y=$((ay + (9 - macros_after) * h))
+click_at $((ax + mw + 40)) $((sub_y + (macros_after - 1) * h + h / 2))
+code=$((41 + macros_after - 1))
+
+before=$(report_count "$vm")
+click_region "$win" "$main_ini" 3  # Apply
+for _ in $(seq 100); do
+  [ "$(report_count "$vm")" -ge $((before + 21)) ] && break
+  sleep 0.1
+done
+sleep 0.5
+[ "$(ini_value "$work/config.ini" Config1 K3)" = "$code" ] || fail "K3 is not $code"
+
+# The button of slot 3 on the virtual mouse plays the macro: each key as the keyboard report
+# of the keys held, the inserted left-button press, then everything released.
+start=$(report_count "$vm")
+echo "06 F5 01" > "$vm/input"
+for _ in $(seq 100); do
+  [ "$(report_count "$vm")" -ge $((start + 11)) ] && break
+  sleep 0.1
+done
+sleep 0.5
+played=$(tail -n +$((start + 1)) "$vm/reports.log" | cut -d' ' -f2- | cut -c1-11)
+expected=$'07 15 04 00\n07 15 00 00\n07 15 E1 00\n07 15 E1 1E\n07 15 E1 00\n07 15 00 00
+07 15 28 00\n07 15 00 00\n07 16 00 FE\n07 16 00 FF\n07 15 00 00'
+[ "$played" = "$expected" ] || fail "playback:"$'\n'"$played"
+# The edited pause: "a" released 250 ms after its press (it was held about 900 ms).
+mapfile -t t < <(tail -n +$((start + 1)) "$vm/reports.log" | cut -d' ' -f1)
+gap=$((t[1] - t[0]))
+[ $gap -ge 250000 ] && [ $gap -lt 600000 ] || fail "A was released after ${gap} us, not 250 ms"
+grep -q "kestran.macro" "$E2E_OUT/stderr.log" && fail "warnings: $(cat "$E2E_OUT/stderr.log")"
+echo "ok: recorded, edited, saved, bound and played (screenshots in $E2E_OUT)"
