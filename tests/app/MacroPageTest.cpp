@@ -153,6 +153,27 @@ TEST(EventMenu, BothLanguagesHoldTheSameCommandsUnderOnePopup) {
   }
 }
 
+// The real window started on a virtual mouse from the files of `folder`; unplugged at the end,
+// so that no read of the mouse is blocked when the window goes.
+struct WindowOnVirtualMouse {
+  explicit WindowOnVirtualMouse(const test::TempDir& folder)
+      : window(Paths::For(folder.path(), folder.path() + "/skins",
+                          folder.path() + "/constMacro.dat")) {
+    auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
+    device = virtualMouse.get();
+    window.SetDeviceServices(std::move(virtualMouse),
+                             std::make_unique<test::RecordingMouseSettings>());
+  }
+  ~WindowOnVirtualMouse() {
+    window.skin().dispatch().LeaveAdvancedPage(Page::Main);
+    device->Inject("unplug");
+    for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+  }
+  test::TempDir mouse;
+  VirtualK510* device = nullptr;
+  CZOL_ZUroroDlg window;
+};
+
 TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage) {
   test::TempDir folder;
   folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
@@ -166,13 +187,8 @@ TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage)
   folder.Write("Macro_EN.dat", "[Macros]\nmacroNum=2\n0=" + FormatMacroRecord(a) +
                                    "\n1=" + FormatMacroRecord(b) + "\n");
   folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
-  test::TempDir mouse;
-  auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
-  VirtualK510* device = virtualMouse.get();
-  CZOL_ZUroroDlg window(
-      Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
-  window.SetDeviceServices(std::move(virtualMouse),
-                           std::make_unique<test::RecordingMouseSettings>());
+  WindowOnVirtualMouse run(folder);
+  CZOL_ZUroroDlg& window = run.window;
   ASSERT_TRUE(window.Initialise());
   ASSERT_NE(window.macroPage(), nullptr);
   EXPECT_EQ(window.macroPage()->editor().SelectedRow, 4);
@@ -183,17 +199,7 @@ TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage)
   EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("b"));
   EXPECT_EQ(controls.EventList.count(), 5);
   EXPECT_EQ(controls.EventList.currentRow(), 4);
-
-  window.skin().dispatch().LeaveAdvancedPage(Page::Main);
-  device->Inject("unplug");  // the listener's read returns before the window goes
-  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
 }
-
-}  // namespace
-}  // namespace kestran
-
-namespace kestran {
-namespace {
 
 // English and Chinese layouts whose macro boxes differ; English has two macros, Chinese none.
 void WriteTwoLanguages(const test::TempDir& folder) {
@@ -223,13 +229,8 @@ void WriteTwoLanguages(const test::TempDir& folder) {
 TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides) {
   test::TempDir folder;
   WriteTwoLanguages(folder);
-  test::TempDir mouse;
-  auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
-  VirtualK510* device = virtualMouse.get();
-  CZOL_ZUroroDlg window(
-      Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
-  window.SetDeviceServices(std::move(virtualMouse),
-                           std::make_unique<test::RecordingMouseSettings>());
+  WindowOnVirtualMouse run(folder);
+  CZOL_ZUroroDlg& window = run.window;
   window.SetFileChooser([](QWidget*, ExchangeDialog, const std::string&) { return std::string(); });
   ASSERT_TRUE(window.Initialise());
   window.show();
@@ -266,10 +267,6 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
   EXPECT_EQ(controls.MacroList.count(), 0);
   EXPECT_EQ(controls.NameEdit.text(), QString());
   EXPECT_EQ(controls.EventList.count(), 0);
-
-  window.skin().dispatch().LeaveAdvancedPage(Page::Main);
-  device->Inject("unplug");
-  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
 }
 
 }  // namespace

@@ -15,15 +15,7 @@ namespace {
 constexpr uint8_t kUsageA = 4, kUsageB = 5, kUsageC = 6;
 constexpr int kRowHeight = 16;
 
-struct Ev {
-  uint8_t code;
-  uint8_t action;
-  uint16_t delay;
-  bool operator==(const Ev&) const = default;
-};
-void PrintTo(const Ev& e, std::ostream* os) {
-  *os << "{" << int(e.code) << "," << int(e.action) << "," << e.delay << "}";
-}
+using Ev = test::SlotEvent;
 
 // Macro "m" (A down, A up, B down: five rows) and the empty macro "e".
 struct Page {
@@ -45,13 +37,7 @@ struct Page {
   bool RightClick(int row, int scroll = 0) {
     return context.RightButtonUp(kRowHeight, scroll, (row - scroll) * kRowHeight + 3);
   }
-  std::vector<Ev> Events(int slot) const {
-    std::vector<Ev> out;
-    const MacroSlot& s = store.userSlots[size_t(slot)];
-    for (int i = 0; i < s.eventCount; ++i)
-      out.push_back({s.events[i].code, s.events[i].action, s.Delay(i)});
-    return out;
-  }
+  std::vector<Ev> Events(int slot) const { return test::EventsOf(store.userSlots[size_t(slot)]); }
   MacroStore store;
   test::FakeView view;
   test::FakeShell shell;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,5 +56,23 @@ class FakeView : public MacroEditorView {
   int eventFocus = 0;
   int delayEdits = 0;
 };
+
+// An event of a slot with its delay, comparable in expectations.
+struct SlotEvent {
+  uint8_t code;
+  uint8_t action;
+  uint16_t delay;
+  bool operator==(const SlotEvent&) const = default;
+};
+inline void PrintTo(const SlotEvent& e, std::ostream* os) {
+  *os << "{" << int(e.code) << "," << int(e.action) << "," << e.delay << "}";
+}
+// The events 0 .. eventCount - 1 of a slot.
+inline std::vector<SlotEvent> EventsOf(const MacroSlot& s) {
+  std::vector<SlotEvent> out;
+  for (int i = 0; i < s.eventCount; ++i)
+    out.push_back({s.events[i].code, s.events[i].action, s.Delay(i)});
+  return out;
+}
 
 }  // namespace kestran::test

@@ -30,15 +30,7 @@ struct Step {
   uint32_t vk;
 };
 
-struct Recorded {
-  uint8_t code;
-  uint8_t action;
-  uint16_t delay;
-  bool operator==(const Recorded&) const = default;
-};
-void PrintTo(const Recorded& r, std::ostream* os) {
-  *os << "{" << int(r.code) << "," << int(r.action) << "," << r.delay << "}";
-}
+using Recorded = test::SlotEvent;
 
 // A page with two user macros, "first" selected; the clock is set by each step.
 struct Recording {
@@ -57,11 +49,7 @@ struct Recording {
     }
   }
   std::vector<Recorded> Events(int slot = 0) const {
-    std::vector<Recorded> out;
-    const MacroSlot& s = store.userSlots[size_t(slot)];
-    for (int i = 0; i < s.eventCount; ++i)
-      out.push_back({s.events[i].code, s.events[i].action, s.Delay(i)});
-    return out;
+    return test::EventsOf(store.userSlots[size_t(slot)]);
   }
   MacroStore store;
   test::FakeView view;
