@@ -8,6 +8,7 @@ namespace kestran {
 // Everything the language selects is read again; settings, the current profile and the page
 // stay, and nothing is sent to the mouse. The macros in memory are replaced unsaved.
 void CZOL_ZUroroDlg::SwitchLanguage(LanguageMode mode) {
+  StopRecording();                                    // the recorded macro is about to be replaced
   language_ = mode;                                   // 1
   WriteLanguage(paths_.ConfigPath, mode);             // 2
   skin_->ReloadLayouts();                             // 3: main, colour, advanced, warning
@@ -15,6 +16,7 @@ void CZOL_ZUroroDlg::SwitchLanguage(LanguageMode mode) {
   paths_.MacroFilePath = paths_.UserMacroFile(mode);  // 4
   LoadMacroFile(paths_.MacroFilePath, macros_, *this);
   if (skin_->ui().CurrentPage == Page::Advanced) {  // 5: other pages fill it on entry
+    if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);  // the new boxes
     RefreshMacroList();
     update();
   }

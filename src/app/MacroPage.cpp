@@ -1,5 +1,7 @@
 #include "app/MacroPage.h"
 
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace kestran {
@@ -14,17 +16,89 @@ void SelectRow(QListWidget& list, int row) {
   else
     list.setCurrentRow(-1);
 }
+
+// Hands the right-button releases of a widget to a function, before the widget sees them.
+class RightButtonUpFilter : public QObject {
+ public:
+  explicit RightButtonUpFilter(std::function<void(QPoint)> onRelease)
+      : onRelease_(std::move(onRelease)) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      const auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::RightButton) onRelease_(mouse->position().toPoint());
+    }
+    return false;  // the release goes on to the list
+  }
+
+ private:
+  std::function<void(QPoint)> onRelease_;
+};
+
+void AddMenuItems(MenuResource& items, std::span<const ContextMenuEntry>& entries, int depth,
+                  bool english) {
+  while (!entries.empty() && entries.front().depth == depth) {
+    const ContextMenuEntry& e = entries.front();
+    entries = entries.subspan(1);
+    MenuResourceItem item{english ? e.english : e.chinese, english ? e.englishId : e.chineseId, {}};
+    AddMenuItems(item.children, entries, depth + 1, english);
+    items.push_back(std::move(item));
+  }
+}
 }  // namespace
 
-MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store,
-                     std::function<void()> invalidate)
-    : controls_(controls), invalidate_(std::move(invalidate)), editor_(store, *this) {
+MenuResource EventMenuResource(LanguageMode mode) {
+  MenuResource menu;
+  std::span<const ContextMenuEntry> entries = ContextMenuEntries();
+  AddMenuItems(menu, entries, 0, IsEnglish(mode));
+  return menu;
+}
+
+MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServices& shell,
+                     std::function<void()> invalidate, MacroRecorder::Clock clock)
+    : controls_(controls),
+      invalidate_(std::move(invalidate)),
+      editor_(store, *this),
+      keyboard_(std::make_unique<RecorderKeyboard>(controls.EventList.window())),
+      recorder_(store, editor_, *this, *keyboard_, std::move(clock)),
+      context_(store, editor_, *this, shell),
+      rightButtonFilter_(std::make_unique<RightButtonUpFilter>(
+          [this](QPoint p) { OnEventListRightButtonUp(p); })) {
+  keyboard_->SetRecorder(&recorder_);
   selectionChanged_ = QObject::connect(&controls_.MacroList, &QListWidget::itemSelectionChanged,
-                                       &controls_.MacroList, [this] { editor_.SelectMacro(); });
+                                       &controls_.MacroList, [this] {
+                                         // A recording goes into its macro, which stays the one
+                                         // shown.
+                                         if (editor_.Recording) {
+                                           SelectMacroRow(recorder_.RecordSlot);
+                                           return;
+                                         }
+                                         editor_.SelectMacro();
+                                       });
+  editFinished_ = QObject::connect(&controls_.EventList, &CEditableListBox::editFinished,
+                                   &controls_.EventList, [this] { context_.CommitDelayEdit(); });
+  controls_.EventList.viewport()->installEventFilter(rightButtonFilter_.get());
 }
 
 MacroPage::~MacroPage() {
   QObject::disconnect(selectionChanged_);
+  QObject::disconnect(editFinished_);
+  controls_.EventList.viewport()->removeEventFilter(rightButtonFilter_.get());
+  keyboard_->SetRecorder(nullptr);
+}
+
+void MacroPage::BuildContextMenu(LanguageMode mode) {
+  contextMenu_.Load(EventMenuResource(mode));
+}
+
+void MacroPage::OnEventListRightButtonUp(QPoint p) {
+  CEditableListBox& list = controls_.EventList;
+  const int rowHeight = list.count() > 0 ? list.sizeHintForRow(0) : list.fontMetrics().height();
+  const int scrolled = list.verticalScrollBar() ? list.verticalScrollBar()->value() : 0;
+  if (!context_.RightButtonUp(rowHeight, scrolled, p.y())) return;
+  QMenu* popup = ContextPopup();
+  if (!popup) return;
+  const QAction* chosen = popup->exec(list.viewport()->mapToGlobal(p));
+  if (chosen) context_.RunCommand(chosen->data().toInt());
 }
 
 void MacroPage::ClearMacroList() {
@@ -68,6 +142,20 @@ int MacroPage::EventRowCount() const {
 }
 void MacroPage::SelectEventRow(int row) {
   SelectRow(controls_.EventList, row);
+}
+int MacroPage::SelectedEventRow() const {
+  const QList<QListWidgetItem*> selected = controls_.EventList.selectedItems();
+  return selected.isEmpty() ? -1 : controls_.EventList.row(selected.first());
+}
+std::string MacroPage::EventRowAt(int row) const {
+  const QListWidgetItem* item = controls_.EventList.item(row);
+  return item ? item->text().toStdString() : std::string();
+}
+void MacroPage::FocusEventList() {
+  controls_.EventList.setFocus();
+}
+void MacroPage::RequestDelayEdit() {
+  controls_.EventList.Character(1);
 }
 
 std::u16string MacroPage::NameText() const {

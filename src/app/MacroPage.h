@@ -1,24 +1,49 @@
 #pragma once
 
 #include <QMetaObject>
+#include <QObject>
 #include <functional>
+#include <memory>
 
 #include "app/MacroPageControls.h"
+#include "app/ZolMenuWidget.h"
+#include "macro/EventContext.h"
 #include "macro/MacroEditor.h"
+#include "macro/MacroRecorder.h"
+#include "macro/qt/RecorderKeyboard.h"
+#include "settings/ProgramState.h"
+#include "settings/ShellServices.h"
 
 namespace kestran {
 
-// The macro editor over the advanced page's Qt controls. The user's choice in the macro list
-// runs SelectMacro; selections made by the editor do not.
+// The event list's context menu of a language: one popup holding the insert, delay and delete
+// commands, drawn by the program.
+MenuResource EventMenuResource(LanguageMode mode);
+
+// The macro editor, the recorder and the event list's context menu over the advanced page's
+// Qt controls. The user's choice in the macro list runs SelectMacro; selections made by the
+// editor do not.
 class MacroPage : public MacroEditorView {
  public:
-  // `invalidate` repaints the main window. The controls must outlive the page.
-  MacroPage(MacroPageControls& controls, MacroStore& store, std::function<void()> invalidate);
+  // `invalidate` repaints the main window; `shell` shows the editor's messages. The controls
+  // and the shell must outlive the page.
+  MacroPage(MacroPageControls& controls, MacroStore& store, ShellServices& shell,
+            std::function<void()> invalidate, MacroRecorder::Clock clock = SteadyClockMs);
   ~MacroPage() override;
   MacroPage(const MacroPage&) = delete;
   MacroPage& operator=(const MacroPage&) = delete;
 
   MacroEditor& editor() { return editor_; }
+  MacroRecorder& recorder() { return recorder_; }
+  EventContext& context() { return context_; }
+  RecorderKeyboard& keyboard() { return *keyboard_; }
+  // Loads the context menu of the language (start-up and language switch).
+  void BuildContextMenu(LanguageMode mode);
+  // The popup shown on a right click; nullptr before BuildContextMenu.
+  QMenu* ContextPopup() const { return contextMenu_.Popup(0); }
+  // A right-button release at a point of the event list's viewport; shows the menu there when
+  // the context allows it and runs the chosen command.
+  void OnEventListRightButtonUp(QPoint viewportPoint);
 
   void ClearMacroList() override;
   void AddMacroRow(const std::u16string& name) override;
@@ -32,6 +57,10 @@ class MacroPage : public MacroEditorView {
   void AddEventRow(const std::string& text) override;
   int EventRowCount() const override;
   void SelectEventRow(int row) override;
+  int SelectedEventRow() const override;
+  std::string EventRowAt(int row) const override;
+  void FocusEventList() override;
+  void RequestDelayEdit() override;
   std::u16string NameText() const override;
   void SetNameText(const std::u16string& text) override;
   std::string RepeatText() const override;
@@ -43,7 +72,13 @@ class MacroPage : public MacroEditorView {
   MacroPageControls& controls_;
   std::function<void()> invalidate_;
   MacroEditor editor_;
+  std::unique_ptr<RecorderKeyboard> keyboard_;
+  MacroRecorder recorder_;
+  EventContext context_;
+  CZolMenu contextMenu_;
+  std::unique_ptr<QObject> rightButtonFilter_;
   QMetaObject::Connection selectionChanged_;
+  QMetaObject::Connection editFinished_;
 };
 
 }  // namespace kestran

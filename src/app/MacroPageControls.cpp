@@ -22,6 +22,8 @@ MacroPageControls::MacroPageControls(QWidget* window, std::function<void(QWidget
   EventList.setObjectName(QStringLiteral("10002"));
   // The name field of a macro holds 19 characters and its terminator.
   NameEdit.setMaxLength(kMaxNameChars);
+  NameEdit.setAlignment(Qt::AlignCenter);
+  RepeatEdit.setAlignment(Qt::AlignCenter);
   Hide();
 }
 

@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <functional>
 
+#include "macro/qt/EditableListBox.h"
 #include "skin/SkinLayout.h"
 
 namespace kestran {
@@ -16,13 +17,14 @@ class MacroPageControls {
   // `style` gives a control the page's colours and font.
   MacroPageControls(QWidget* window, std::function<void(QWidget*)> style);
 
+  // Places and shows them; again after a language switch (the boxes and font follow it).
   void ShowAt(const ControlBoxes& boxes);
   void Hide();
 
-  QLineEdit RepeatEdit;   // control 10004, at the repeat box
-  QLineEdit NameEdit;     // control 10000, at the name box
-  QListWidget MacroList;  // control 10001, at the macro list box
-  QListWidget EventList;  // control 10002, at the event list box
+  QLineEdit RepeatEdit;        // control 10004, at the repeat box
+  QLineEdit NameEdit;          // control 10000, at the name box
+  QListWidget MacroList;       // control 10001, at the macro list box
+  CEditableListBox EventList;  // control 10002, at the event list box
 
  private:
   std::function<void(QWidget*)> style_;

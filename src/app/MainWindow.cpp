@@ -101,6 +101,11 @@ void CZOL_ZUroroDlg::ShowAndRestore() {
   activateWindow();
 }
 
+void CZOL_ZUroroDlg::hideEvent(QHideEvent* event) {
+  StopRecording();  // hidden to the tray or minimised
+  QWidget::hideEvent(event);
+}
+
 void CZOL_ZUroroDlg::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program keeps serving the mouse's buttons.
   event->ignore();
@@ -128,6 +133,10 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   host.applyRepeatCount = [this] {
     if (macroPage_) macroPage_->editor().ApplyRepeatCount(paths_.MacroFilePath);
   };
+  host.toggleRecording = [this] {
+    if (macroPage_) macroPage_->recorder().ToggleRecording();
+  };
+  host.stopRecording = [this] { StopRecording(); };
   host.toggleRepeatMode = [this] {
     if (macroPage_) macroPage_->editor().ToggleRepeatMode();
   };

@@ -71,6 +71,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   ApplyResult ApplyFromCommandLine(int profile);
 
   void HideToTray();
+  // Ends a running recording (before the macros in memory are replaced, and when the window
+  // hides: its keyboard grab ends with it).
+  void StopRecording();
   // Brings the window back (tray "Show Window", a second instance starting).
   void ShowAndRestore();
 
@@ -94,6 +97,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   // Paint and input are forwarded to the skin's painter and to the input dispatch.
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

@@ -46,6 +46,7 @@ void CZOL_ZUroroDlg::ExportProfile() {
 // The macro page's Import: the chosen file's macros replace the user macros in memory; nothing
 // is saved until a later save writes the user macro file.
 void CZOL_ZUroroDlg::ImportMacros() {
+  StopRecording();  // before the dialog: a recording would take its keys
   const std::string path = fileChooser_(this, ExchangeDialog::OpenMacros, paths_.ProgramFolder);
   if (path.empty()) return;
   kestran::ImportMacros(path, macros_, *this);

@@ -64,11 +64,16 @@ void CZOL_ZUroroDlg::LoadMacroFiles() {
 
 void CZOL_ZUroroDlg::ResetEditorState() {
   if (!macroPage_ && macroControls_)
-    macroPage_ = std::make_unique<MacroPage>(*macroControls_, macros_, [this] { update(); });
+    macroPage_ = std::make_unique<MacroPage>(*macroControls_, macros_, *this, [this] { update(); });
   if (macroPage_) macroPage_->editor().ResetState();
 }
 void CZOL_ZUroroDlg::BuildMenus() {
+  if (macroPage_) macroPage_->BuildContextMenu(language_);
   tray_->BuildMenu(language_);
+}
+
+void CZOL_ZUroroDlg::StopRecording() {
+  if (macroPage_) macroPage_->recorder().StopRecording();
 }
 
 bool CZOL_ZUroroDlg::FindDevice() {

@@ -90,6 +90,51 @@ constexpr std::array<uint8_t, kMappedKeyCount> BuildSortedKeys() {
 }
 constexpr auto kSortedKeys = BuildSortedKeys();
 
+// Linux evdev key codes (an X keycode minus 8) -> the virtual keys a low-level keyboard hook
+// reports for the same keys, side-specific for modifiers. Keypad keys stay keypad keys whatever
+// the NumLock state: the mouse replays the keypad usage and the receiving computer applies
+// its own NumLock. Keys without a virtual key among the pairs above are left out.
+struct EvdevKey {
+  uint8_t evdev;
+  uint8_t vk;
+};
+constexpr EvdevKey kEvdevKeys[] = {
+    {1, 0x1B},   {2, 0x31},   {3, 0x32},   {4, 0x33},   {5, 0x34},   {6, 0x35},   {7, 0x36},
+    {8, 0x37},   {9, 0x38},   {10, 0x39},  {11, 0x30},  {12, 0xBD},  {13, 0xBB},  {14, 0x08},
+    {15, 0x09},  {16, 'Q'},   {17, 'W'},   {18, 'E'},   {19, 'R'},   {20, 'T'},   {21, 'Y'},
+    {22, 'U'},   {23, 'I'},   {24, 'O'},   {25, 'P'},   {26, 0xDB},  {27, 0xDD},  {28, 0x0D},
+    {29, 0xA2},  {30, 'A'},   {31, 'S'},   {32, 'D'},   {33, 'F'},   {34, 'G'},   {35, 'H'},
+    {36, 'J'},   {37, 'K'},   {38, 'L'},   {39, 0xBA},  {40, 0xDE},  {41, 0xC0},  {42, 0xA0},
+    {43, 0xDC},  {44, 'Z'},   {45, 'X'},   {46, 'C'},   {47, 'V'},   {48, 'B'},   {49, 'N'},
+    {50, 'M'},   {51, 0xBC},  {52, 0xBE},  {53, 0xBF},  {54, 0xA1},  {55, 0x6A},  {56, 0xA4},
+    {57, 0x20},  {58, 0x14},  {59, 0x70},  {60, 0x71},  {61, 0x72},  {62, 0x73},  {63, 0x74},
+    {64, 0x75},  {65, 0x76},  {66, 0x77},  {67, 0x78},  {68, 0x79},  {69, 0x90},  {70, 0x91},
+    {71, 0x67},  {72, 0x68},  {73, 0x69},  {74, 0x6D},  {75, 0x64},  {76, 0x65},  {77, 0x66},
+    {78, 0x6B},  {79, 0x61},  {80, 0x62},  {81, 0x63},  {82, 0x60},  {83, 0x6E},  {87, 0x7A},
+    {88, 0x7B},  {96, 0x0D},  {97, 0xA3},  {98, 0x6F},  {99, 0x2C},  {100, 0xA5}, {102, 0x24},
+    {103, 0x26}, {104, 0x21}, {105, 0x25}, {106, 0x27}, {107, 0x23}, {108, 0x28}, {109, 0x22},
+    {110, 0x2D}, {111, 0x2E}, {119, 0x13}, {121, 0x6C}, {125, 0x5B}, {126, 0x5C}, {127, 0x5D},
+    {138, 0x2F}, {183, 0x7C}, {184, 0x7D}, {185, 0x7E}, {186, 0x7F}, {187, 0x80}, {188, 0x81},
+    {189, 0x82}, {190, 0x83}, {191, 0x84}, {192, 0x85}, {193, 0x86}, {194, 0x87},
+};
+
+constexpr bool EvdevKeysAreMapped() {
+  for (const EvdevKey& key : kEvdevKeys) {
+    bool found = false;
+    for (const KeyPair& p : kPairs) found = found || p.vk == key.vk;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(EvdevKeysAreMapped(), "every captured key must have a usage");
+
+constexpr std::array<uint8_t, 256> BuildEvdevMap() {
+  std::array<uint8_t, 256> map{};
+  for (const EvdevKey& key : kEvdevKeys) map[key.evdev] = key.vk;
+  return map;
+}
+constexpr auto kEvdevToVk = BuildEvdevMap();
+
 struct NamedCode {
   uint8_t code;
   const char* text;
@@ -136,6 +181,10 @@ uint8_t VkToUsage(int vk) {
 
 uint8_t UsageToVk(int usage) {
   return kUsageToVk[size_t(usage & 0xFF)];
+}
+
+int EvdevToVk(int evdev) {
+  return evdev >= 0 && evdev < 256 ? kEvdevToVk[size_t(evdev)] : 0;
 }
 
 const uint8_t* MappedVirtualKeys() {

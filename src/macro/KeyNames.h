@@ -15,6 +15,10 @@ uint8_t VkToUsage(int vk);
 // The exact inverse of VkToUsage's 120 keys; other usages come back unchanged.
 uint8_t UsageToVk(int usage);
 
+// Virtual-key code of a Linux evdev key code (X keycode - 8) as a low-level keyboard hook
+// reports it (left Shift 0xA0, right Control 0xA3, ...); 0 for keys outside the tables.
+int EvdevToVk(int evdev);
+
 // The 120 virtual keys VkToUsage translates, in ascending order (for tests and tools).
 constexpr int kMappedKeyCount = 120;
 const uint8_t* MappedVirtualKeys();

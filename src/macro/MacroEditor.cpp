@@ -68,7 +68,15 @@ void MacroEditor::RefreshMacroList() {
   view_.ClearMacroList();
   const int count = UserMacroCount(store_);
   for (int i = 0; i < count; ++i) view_.AddMacroRow(MacroName(store_.userSlots[i]));
-  if (count == 0) return;
+  if (count == 0) {
+    // Nothing of a macro no longer in memory may stay on the page.
+    ShowNoMacro();
+    DownCount = 0;
+    UpCount = 0;
+    view_.ClearEventList();
+    view_.Invalidate();
+    return;
+  }
   const int last = std::max(view_.MacroRowCount() - 1, 0);
   const int row = std::clamp<int>(store_.currentMacro, 0, last);
   {
@@ -133,9 +141,7 @@ void MacroEditor::DeleteMacro() {
   view_.RemoveMacroRow(k);
   view_.SelectMacroRow(j);
   if (view_.MacroRowCount() == 0) {
-    view_.SetNameText(u"");
-    view_.SetRepeatText("1");
-    view_.SetRepeatEnabled(false);
+    ShowNoMacro();
   } else {
     view_.SetNameText(view_.MacroRowText(j));
   }
@@ -150,6 +156,12 @@ void MacroEditor::DeleteMacro() {
     store_.macroNum = int16_t(std::max(count - 1, 0));
   }
   RefreshEventList(j);
+}
+
+void MacroEditor::ShowNoMacro() {
+  view_.SetNameText(u"");
+  view_.SetRepeatText("1");
+  view_.SetRepeatEnabled(false);
 }
 
 void MacroEditor::ApplyRepeatCount(const std::string& macroFilePath) {

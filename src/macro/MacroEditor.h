@@ -28,6 +28,11 @@ class MacroEditorView {
   virtual int EventRowCount() const = 0;
   // A row outside the list leaves no row selected.
   virtual void SelectEventRow(int row) = 0;
+  virtual int SelectedEventRow() const = 0;  // -1: none
+  virtual std::string EventRowAt(int row) const = 0;
+  virtual void FocusEventList() = 0;
+  // Opens the in-place editor over the selected row (the event list's character code 1).
+  virtual void RequestDelayEdit() = 0;
 
   virtual std::u16string NameText() const = 0;
   virtual void SetNameText(const std::u16string& text) = 0;
@@ -55,6 +60,7 @@ class MacroEditor {
   void RefreshEventList(int slot);
   // The delay row of event i - 1 (when i > 0) and the event row of event i.
   void AppendEventRows(int slot, int i);
+  // Without user macros the name, event and repeat controls are emptied.
   void RefreshMacroList();
   // The user chose a row of the macro list.
   void SelectMacro();
@@ -73,10 +79,16 @@ class MacroEditor {
   // Set by the recorder while it records.
   bool Recording = false;
 
+  // Repaints the main window.
+  void Invalidate() { view_.Invalidate(); }
+
   // Start-up: SelectedRow at the last event row of currentMacro (0 without events).
   void ResetState();
 
  private:
+  // The controls of a page without macros: no name, no events, "1" in a disabled repeat box.
+  void ShowNoMacro();
+
   MacroStore& store_;
   MacroEditorView& view_;
 };

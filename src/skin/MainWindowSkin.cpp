@@ -169,6 +169,7 @@ void MainWindowSkin::Minimise() {
 void MainWindowSkin::ResetAllProfiles() {
   ResetHooks hooks;
   hooks.RestoreDefaultMacros = [this] {
+    Call(host_.stopRecording);
     RestoreDefaultMacros(records_.paths, records_.language, records_.macros, records_.shell,
                          [this] {
                            if (dispatch_.state().CurrentPage == Page::Advanced) RefreshMacroList();

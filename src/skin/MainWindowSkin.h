@@ -28,6 +28,8 @@ struct MainWindowHost {
   std::function<void()> addMacro;
   std::function<void()> deleteMacro;
   std::function<void()> toggleRecording;
+  // Ends a running recording; called before the factory reset replaces the macros.
+  std::function<void()> stopRecording;
   std::function<void()> applyRepeatCount;
   std::function<void()> toggleRepeatMode;
   std::function<void()> createMacroControls;

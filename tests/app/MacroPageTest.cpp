@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
+#include <QWindow>
 
 #include "AppTestSupport.h"
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
 #include "macro/MacroFile.h"
+#include "support/FakeShell.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -28,8 +33,18 @@ struct MacroPageTest : ::testing::Test {
   QWidget window;
   MacroPageControls controls{&window, nullptr};
   MacroStore store;
+  test::FakeShell shell;
   int repaints = 0;
-  MacroPage page{controls, store, [this] { ++repaints; }};
+  MacroPage page{controls, store, shell, [this] { ++repaints; }};
+
+  // The window on screen and active, its controls shown.
+  void ShowPage() {
+    for (QWidget* w : std::initializer_list<QWidget*>{&controls.NameEdit, &controls.RepeatEdit,
+                                                      &controls.MacroList, &controls.EventList})
+      w->setGeometry(0, 0, 100, 100), w->show();
+    window.show();
+    QApplication::setActiveWindow(&window);
+  }
 };
 
 TEST_F(MacroPageTest, OnlyTheUsersChoiceOfAMacroRunsSelectMacro) {
@@ -57,6 +72,108 @@ TEST_F(MacroPageTest, OnlyTheUsersChoiceOfAMacroRunsSelectMacro) {
   EXPECT_TRUE(controls.EventList.selectedItems().isEmpty());
 }
 
+// A key event as the window system delivers it: to the window, with the X keycode.
+void SendKey(QWidget& window, QEvent::Type type, int key, int evdev, const QString& text = {}) {
+  QKeyEvent e(type, key, Qt::NoModifier, quint32(evdev + 8), 0, 0, text);
+  QCoreApplication::sendEvent(window.windowHandle(), &e);
+}
+void TapKey(QWidget& window, int key, int evdev, const QString& text = {}) {
+  SendKey(window, QEvent::KeyPress, key, evdev, text);
+  SendKey(window, QEvent::KeyRelease, key, evdev, text);
+}
+constexpr int kEvA = 30, kEvDown = 108, kEvReturn = 28, kEvSpace = 57, kEvK = 37;
+
+TEST_F(MacroPageTest, EditsAreCentredAndTheKeyFilterKeepsReturnFromTheControls) {
+  EXPECT_EQ(controls.NameEdit.alignment(), Qt::AlignCenter);
+  EXPECT_EQ(controls.RepeatEdit.alignment(), Qt::AlignCenter);
+  ShowPage();
+  page.editor().RefreshMacroList();
+  controls.NameEdit.setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.focusWidget(), &controls.NameEdit);
+  int returns = 0;
+  QObject::connect(&controls.NameEdit, &QLineEdit::returnPressed, [&] { ++returns; });
+  TapKey(window, Qt::Key_Return, kEvReturn);
+  TapKey(window, Qt::Key_Escape, 1);
+  EXPECT_EQ(returns, 0);
+  TapKey(window, Qt::Key_K, kEvK, QStringLiteral("k"));  // other keys reach the control
+  EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("firstk"));
+}
+
+TEST_F(MacroPageTest, RecordsKeysWhateverHasTheFocusAndNoKeyActsOnAControl) {
+  ShowPage();
+  page.editor().RefreshMacroList();
+  page.recorder().ToggleRecording();
+  ASSERT_TRUE(page.recorder().Recording());
+  EXPECT_EQ(controls.EventList.count(), 0);
+  controls.NameEdit.setFocus();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(window.focusWidget(), &controls.NameEdit);
+  TapKey(window, Qt::Key_A, kEvA, QStringLiteral("a"));
+  SendKey(window, QEvent::KeyPress, Qt::Key_Down, kEvDown);
+  SendKey(window, QEvent::KeyPress, Qt::Key_Down, kEvDown);  // auto-repeat
+  SendKey(window, QEvent::KeyRelease, Qt::Key_Down, kEvDown);
+  TapKey(window, Qt::Key_Return, kEvReturn);
+  TapKey(window, Qt::Key_Space, kEvSpace, QStringLiteral(" "));
+  EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("first"));
+  EXPECT_EQ(page.SelectedMacroRow(), 0);
+  // The user's choice of another macro is refused while the recording goes into this one.
+  controls.MacroList.setCurrentRow(1);
+  EXPECT_EQ(page.SelectedMacroRow(), 0);
+  EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("first"));
+
+  page.recorder().ToggleRecording();
+  QStringList rows;
+  for (int i = 0; i < controls.EventList.count(); i += 2)
+    rows << controls.EventList.item(i)->text();
+  EXPECT_EQ(rows.join(' '), QStringLiteral("A[↓] A[↑] DOWN[↓] DOWN[↑] RETURN[↓] RETURN[↑] "
+                                           "SPACE[↓] SPACE[↑]"));
+  EXPECT_EQ(store.userSlots[0].eventCount, 8);
+  EXPECT_EQ(store.userSlots[0].events[2].code, 81);  // the Down arrow's usage
+}
+
+TEST(EventMenu, BothLanguagesHoldTheSameCommandsUnderOnePopup) {
+  const struct {
+    LanguageMode mode;
+    const char* titles[4];
+    int32_t modifyDelay;
+  } cases[] = {
+      {LanguageMode::English, {"Add Forward", "Add Backward", "Modify Delay", "Delete"}, 32780},
+      {LanguageMode::Chinese, {"项前插入    ", "项后插入", "修改延迟", "删除"}, 32835},
+  };
+  for (const auto& c : cases) {
+    const MenuResource menu = EventMenuResource(c.mode);
+    ASSERT_EQ(menu.size(), 1u);
+    const auto& items = menu[0].children;
+    ASSERT_EQ(items.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(items[i].text, c.titles[i]);
+    EXPECT_EQ(items[2].id, c.modifyDelay);
+    ASSERT_EQ(items[1].children.size(), 3u);  // left, right, middle
+    EXPECT_EQ(items[1].children[2].children[1].id, c.mode == LanguageMode::English ? 32814 : 32834);
+  }
+}
+
+// The real window started on a virtual mouse from the files of `folder`; unplugged at the end,
+// so that no read of the mouse is blocked when the window goes.
+struct WindowOnVirtualMouse {
+  explicit WindowOnVirtualMouse(const test::TempDir& folder)
+      : window(Paths::For(folder.path(), folder.path() + "/skins",
+                          folder.path() + "/constMacro.dat")) {
+    auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
+    device = virtualMouse.get();
+    window.SetDeviceServices(std::move(virtualMouse),
+                             std::make_unique<test::RecordingMouseSettings>());
+  }
+  ~WindowOnVirtualMouse() {
+    window.skin().dispatch().LeaveAdvancedPage(Page::Main);
+    device->Inject("unplug");
+    for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+  }
+  test::TempDir mouse;
+  VirtualK510* device = nullptr;
+  CZOL_ZUroroDlg window;
+};
+
 TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage) {
   test::TempDir folder;
   folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
@@ -70,13 +187,8 @@ TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage)
   folder.Write("Macro_EN.dat", "[Macros]\nmacroNum=2\n0=" + FormatMacroRecord(a) +
                                    "\n1=" + FormatMacroRecord(b) + "\n");
   folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
-  test::TempDir mouse;
-  auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
-  VirtualK510* device = virtualMouse.get();
-  CZOL_ZUroroDlg window(
-      Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
-  window.SetDeviceServices(std::move(virtualMouse),
-                           std::make_unique<test::RecordingMouseSettings>());
+  WindowOnVirtualMouse run(folder);
+  CZOL_ZUroroDlg& window = run.window;
   ASSERT_TRUE(window.Initialise());
   ASSERT_NE(window.macroPage(), nullptr);
   EXPECT_EQ(window.macroPage()->editor().SelectedRow, 4);
@@ -87,10 +199,74 @@ TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage)
   EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("b"));
   EXPECT_EQ(controls.EventList.count(), 5);
   EXPECT_EQ(controls.EventList.currentRow(), 4);
+}
 
-  window.skin().dispatch().LeaveAdvancedPage(Page::Main);
-  device->Inject("unplug");  // the listener's read returns before the window goes
-  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+// English and Chinese layouts whose macro boxes differ; English has two macros, Chinese none.
+void WriteTwoLanguages(const test::TempDir& folder) {
+  folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
+  const std::string boxes[] = {
+      "[EDIT]\n2=spare,0,0,10,10,,\n3=repeat,10,10,40,20,,\n4=name,10,40,100,20,,\n"
+      "[MACRODISPLAY]\n1=macros,10,70,100,100,,\n2=events,120,70,100,100,,\n",
+      "[EDIT]\n2=spare,0,0,10,10,,\n3=repeat,20,20,40,20,,\n4=name,30,50,100,20,,\n"
+      "[MACRODISPLAY]\n1=macros,20,80,100,100,,\n2=events,130,80,100,100,,\n"};
+  folder.Write("skins/INI_EN/skin_advance_en.ini", "[BUTTONPOS]\n" + boxes[0]);
+  folder.Write("skins/INI_CN/skin_advance.ini", "[BUTTONPOS]\n" + boxes[1]);
+  for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
+                           "skins/INI_EN/LBWarning_en.ini", "skins/INI_CN/skin_main.ini",
+                           "skins/INI_CN/skin_color.ini", "skins/INI_CN/LBWarning.ini"})
+    folder.Write(name, "[BUTTONPOS]\n");
+  MacroSlot a{}, b{};
+  SetMacroName(a, u"a");
+  SetMacroName(b, u"b");
+  b.eventCount = 1;
+  b.events[0] = {4, kActionPress};
+  folder.Write("Macro_EN.dat", "[Macros]\nmacroNum=2\n0=" + FormatMacroRecord(a) +
+                                   "\n1=" + FormatMacroRecord(b) + "\n");
+  folder.Write("Macro_CN.dat", "[Macros]\nmacroNum=0\n");
+  folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
+}
+
+TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides) {
+  test::TempDir folder;
+  WriteTwoLanguages(folder);
+  WindowOnVirtualMouse run(folder);
+  CZOL_ZUroroDlg& window = run.window;
+  window.SetFileChooser([](QWidget*, ExchangeDialog, const std::string&) { return std::string(); });
+  ASSERT_TRUE(window.Initialise());
+  window.show();
+  MacroPage& page = *window.macroPage();
+  MacroPageControls& controls = *window.macroControls();
+  ASSERT_NE(page.ContextPopup(), nullptr);
+  EXPECT_EQ(page.ContextPopup()->actions().at(0)->text(), QStringLiteral("Add Forward"));
+  window.skin().dispatch().EnterAdvancedPage();
+  EXPECT_EQ(controls.NameEdit.geometry(), QRect(10, 40, 100, 20));
+
+  const std::function<void()> replacers[] = {
+      [&] { window.ImportMacros(); },
+      [&] { window.HideToTray(); },
+      [&] { window.SwitchLanguage(LanguageMode::English); },
+  };
+  for (const auto& replace : replacers) {
+    window.show();
+    page.recorder().ToggleRecording();
+    ASSERT_TRUE(page.recorder().Recording());
+    replace();
+    EXPECT_FALSE(page.recorder().Recording());
+    EXPECT_FALSE(page.keyboard().IsInstalled());
+  }
+
+  // The switch on the advanced page moves the controls to the new boxes and rebuilds the
+  // menu; the new language has no macros, so nothing of the old macro stays on the page.
+  window.show();
+  EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("b"));
+  EXPECT_EQ(controls.EventList.count(), 1);
+  window.SwitchLanguage(LanguageMode::Chinese);
+  EXPECT_EQ(controls.NameEdit.geometry(), QRect(30, 50, 100, 20));
+  EXPECT_EQ(controls.EventList.geometry(), QRect(130, 80, 100, 100));
+  EXPECT_EQ(page.ContextPopup()->actions().at(0)->text(), QStringLiteral("项前插入    "));
+  EXPECT_EQ(controls.MacroList.count(), 0);
+  EXPECT_EQ(controls.NameEdit.text(), QString());
+  EXPECT_EQ(controls.EventList.count(), 0);
 }
 
 }  // namespace

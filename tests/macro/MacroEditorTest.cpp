@@ -5,53 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "FakeEditorView.h"
 #include "macro/MacroFile.h"
 #include "support/FakeShell.h"
 #include "support/TempDir.h"
 
 namespace kestran {
 namespace {
-
-// The controls as plain data.
-class FakeView : public MacroEditorView {
- public:
-  void ClearMacroList() override {
-    macros.clear();
-    macroSel = -1;
-  }
-  void AddMacroRow(const std::u16string& name) override { macros.push_back(name); }
-  void RemoveMacroRow(int row) override {
-    macros.erase(macros.begin() + row);
-    macroSel = -1;
-  }
-  int MacroRowCount() const override { return int(macros.size()); }
-  std::u16string MacroRowText(int row) const override { return macros.at(size_t(row)); }
-  int SelectedMacroRow() const override { return macroSel; }
-  void SelectMacroRow(int row) override { macroSel = row >= 0 && row < MacroRowCount() ? row : -1; }
-  void FocusMacroList() override {}
-  void ClearEventList() override {
-    events.clear();
-    eventSel = -1;
-  }
-  void AddEventRow(const std::string& text) override { events.push_back(text); }
-  int EventRowCount() const override { return int(events.size()); }
-  void SelectEventRow(int row) override { eventSel = row >= 0 && row < EventRowCount() ? row : -1; }
-  std::u16string NameText() const override { return name; }
-  void SetNameText(const std::u16string& text) override { name = text; }
-  std::string RepeatText() const override { return repeat; }
-  void SetRepeatText(const std::string& text) override { repeat = text; }
-  void SetRepeatEnabled(bool enabled) override { repeatEnabled = enabled; }
-  void Invalidate() override { ++invalidations; }
-
-  std::vector<std::u16string> macros;
-  int macroSel = -1;
-  std::vector<std::string> events;
-  int eventSel = -1;
-  std::u16string name;
-  std::string repeat = "1";
-  bool repeatEnabled = false;
-  int invalidations = 0;
-};
 
 constexpr uint8_t kUsageA = 4, kUsageB = 5;
 
@@ -79,7 +39,7 @@ struct MacroEditorTest : ::testing::Test {
     store.macroNum = 3;
   }
   MacroStore store;
-  FakeView view;
+  test::FakeView view;
   MacroEditor editor{store, view};
 };
 
@@ -150,11 +110,18 @@ TEST_F(MacroEditorTest, RefreshMacroListClampsTheCurrentMacro) {
     EXPECT_EQ(store.currentMacro, expected);
     EXPECT_EQ(view.macroSel, expected);
   }
+  // Without macros nothing of the macro shown before stays: no name, no rows, no counts.
+  EXPECT_FALSE(view.events.empty());
   store.macroNum = 0;
   store.currentMacro = 5;
   editor.RefreshMacroList();
   EXPECT_TRUE(view.macros.empty());
   EXPECT_EQ(store.currentMacro, 5);
+  EXPECT_TRUE(view.events.empty());
+  EXPECT_EQ(view.name, u"");
+  EXPECT_EQ(view.repeat, "1");
+  EXPECT_FALSE(view.repeatEnabled);
+  EXPECT_EQ(editor.DownCount + editor.UpCount, 0);
 }
 
 TEST_F(MacroEditorTest, AddMacroAppendsANewNameAndOnlySelectsAnExistingOne) {

@@ -1,0 +1,156 @@
+#include "macro/MacroRecorder.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "macro/KeyNames.h"
+#include "settings/Diagnostics.h"
+
+namespace kestran {
+
+namespace {
+constexpr int kEvdevLeftAlt = 56;
+constexpr int kEvdevRightAlt = 100;
+}  // namespace
+
+bool IsKeyDownKind(uint32_t message) {
+  return message == kKeyDown || message == kSysKeyDown;
+}
+
+bool IsKeyMessage(uint32_t message) {
+  return message == kKeyDown || message == kKeyUp || message == kSysKeyDown || message == kSysKeyUp;
+}
+
+bool KeyFilterConsumes(const KeyMessage& m) {
+  if (m.message == kKeyDown && (m.vk == kVkEscape || m.vk == kVkReturn)) return true;
+  return IsKeyMessage(m.message) && m.vk == kVkF10;
+}
+
+bool KeyMessageSource::AltHeld() const {
+  return held_[kEvdevLeftAlt] || held_[kEvdevRightAlt];
+}
+
+std::optional<KeyMessage> KeyMessageSource::Press(int evdev) {
+  if (evdev < 0 || evdev > 255) return std::nullopt;
+  if (held_[size_t(evdev)]) return std::nullopt;  // auto-repeat
+  held_[size_t(evdev)] = true;
+  const int vk = EvdevToVk(evdev);
+  if (vk == 0) return std::nullopt;
+  const bool system = AltHeld() || uint32_t(vk) == kVkF10;
+  return KeyMessage{system ? kSysKeyDown : kKeyDown, uint32_t(vk)};
+}
+
+std::optional<KeyMessage> KeyMessageSource::Release(int evdev) {
+  if (evdev < 0 || evdev > 255) return std::nullopt;
+  held_[size_t(evdev)] = false;
+  const int vk = EvdevToVk(evdev);
+  if (vk == 0) return std::nullopt;
+  const bool system = AltHeld() || uint32_t(vk) == kVkF10;
+  return KeyMessage{system ? kSysKeyUp : kKeyUp, uint32_t(vk)};
+}
+
+int64_t SteadyClockMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+MacroRecorder::MacroRecorder(MacroStore& store, MacroEditor& editor, MacroEditorView& view,
+                             KeyboardHook& hook, Clock clock)
+    : store_(store), editor_(editor), view_(view), hook_(hook), clock_(std::move(clock)) {}
+
+void MacroRecorder::ToggleRecording() {
+  view_.FocusEventList();
+  if (view_.MacroRowCount() == 0) return;
+  editor_.Recording = !editor_.Recording;
+  const int row = std::max(view_.SelectedMacroRow(), 0);
+  if (!editor_.Recording) {
+    {
+      auto lock = store_.Edit();
+      store_.userSlots[size_t(RecordSlot)].eventCount = uint8_t(RecordCount);
+    }
+    if (hook_.IsInstalled()) hook_.Remove();
+    view_.Invalidate();
+    return;
+  }
+  RecordHeldKeys = {};
+  RecordHeldCount = 0;
+  RefusedHeldPresses = 0;
+  if (!hook_.IsInstalled()) hook_.Install();
+  // A macro list row is a user slot 0..11.
+  RecordSlot = std::min(row, kMaxUserMacros - 1);
+  editor_.UpCount = 0;
+  editor_.DownCount = 0;
+  RecordCount = 0;
+  {
+    auto lock = store_.Edit();
+    MacroSlot& slot = store_.userSlots[size_t(RecordSlot)];
+    slot = store_.BlankSlot();
+    SetMacroName(slot, view_.MacroRowText(RecordSlot));
+    store_.currentMacro = RecordSlot;
+    slot.repeatMode = 0;
+    slot.SetRepeatCount(1);
+  }
+  view_.SetRepeatText("1");
+  view_.SetRepeatEnabled(false);
+  view_.ClearEventList();
+  view_.Invalidate();
+}
+
+void MacroRecorder::StopRecording() {
+  if (editor_.Recording) ToggleRecording();
+}
+
+void MacroRecorder::RecordKeyMessage(const KeyMessage& m) {
+  if (m == LastKeyMessage || RecordCount >= kMaxRecordedEvents) {
+    LastKeyMessage = m;
+    return;
+  }
+  const bool down = IsKeyDownKind(m.message);
+  // Refused messages leave LastKeyMessage as it was.
+  if (down && editor_.DownCount >= kMaxRecordedPresses) return;
+  if (down && RecordHeldCount >= kMaxHeldKeys) {
+    // Nine keys are already down: the held list has no room for a tenth.
+    if (RefusedHeldPresses++ == 0)
+      DiagWarning(DiagArea::Macro, "recorder: a tenth key held at once is not recorded");
+    return;
+  }
+  const int vk = int(m.vk & 0xFF);
+  MacroSlot& slot = store_.userSlots[size_t(RecordSlot)];
+  auto lock = store_.Edit();
+  MacroSlot::CodeAction& e = slot.events[size_t(RecordCount)];
+  if (down) {
+    e.action = kActionPress;
+    RecordHeldKeys[size_t(RecordHeldCount++)] = uint8_t(vk);
+  } else {
+    const auto held = RecordHeldKeys.begin();
+    const auto end = held + RecordHeldCount;
+    const auto found = std::find(held, end, uint8_t(vk));
+    if (found == end || m.vk > 0xFF) return;  // its press was not recorded
+    std::copy(found + 1, end, found);
+    *(end - 1) = 0;
+    --RecordHeldCount;
+    e.action = kActionRelease;
+  }
+  e.code = VkToUsage(vk);
+  const int t = ElapsedMs();
+  if (RecordCount > 0) {
+    slot.SetDelay(RecordCount - 1, uint16_t(t));
+    slot.SetDelay(RecordCount, kDefaultEventDelay);
+  }
+  lock.unlock();
+  editor_.AppendEventRows(RecordSlot, RecordCount);
+  ++RecordCount;
+  LastKeyMessage = m;
+}
+
+int MacroRecorder::ElapsedMs() {
+  const int64_t now = clock_();
+  int64_t d = now - LastEventTime;
+  LastEventTime = now;
+  // A monotonic clock never goes back; the first call after start measures from 0.
+  if (d < 0) d = 0;
+  return int(std::min<int64_t>(d, kMaxMeasuredPause));
+}
+
+}  // namespace kestran

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "macro/MacroEditor.h"
+#include "macro/MacroStore.h"
+
+namespace kestran {
+
+// Keyboard message kinds, with their Windows numbers (stored and compared as such).
+inline constexpr uint32_t kKeyDown = 0x0100;
+inline constexpr uint32_t kKeyUp = 0x0101;
+inline constexpr uint32_t kSysKeyDown = 0x0104;  // a press with Alt held, and F10
+inline constexpr uint32_t kSysKeyUp = 0x0105;
+
+inline constexpr uint32_t kVkReturn = 13;
+inline constexpr uint32_t kVkEscape = 27;
+inline constexpr uint32_t kVkF10 = 121;
+inline constexpr int kMaxHeldKeys = 9;
+// Longest pause a delay can hold, in milliseconds.
+inline constexpr int kMaxMeasuredPause = 65535;
+
+struct KeyMessage {
+  uint32_t message = 0;  // one of the four kinds above
+  uint32_t vk = 0;       // Windows virtual-key code
+  bool operator==(const KeyMessage&) const = default;
+};
+
+bool IsKeyDownKind(uint32_t message);
+bool IsKeyMessage(uint32_t message);
+
+// The main window's key filter: true when the message is consumed (a plain press of Escape or
+// Return, any message of F10), so these keys never close or act on the window.
+bool KeyFilterConsumes(const KeyMessage& message);
+
+// Turns one keyboard's presses and releases, by Linux evdev code, into key messages. A press
+// of a key that is already down is the keyboard's auto-repeat and gives nothing; releases are
+// always passed on (the recorder drops those whose press it did not record). Keys without a
+// virtual-key code in the key tables give nothing.
+class KeyMessageSource {
+ public:
+  std::optional<KeyMessage> Press(int evdev);
+  std::optional<KeyMessage> Release(int evdev);
+  // Forgets the keys held (start of a recording; focus lost, so releases may be missed).
+  void Reset() { held_ = {}; }
+
+ private:
+  bool AltHeld() const;
+  std::array<bool, 256> held_{};
+};
+
+// The keyboard capture while recording (a grab on X11): installed on start, removed on stop.
+class KeyboardHook {
+ public:
+  virtual ~KeyboardHook() = default;
+  virtual void Install() = 0;
+  virtual void Remove() = 0;
+  virtual bool IsInstalled() const = 0;
+};
+
+// Records keystrokes into a user macro, on the user-interface thread. The measured pauses
+// come from `clock`: any monotonic source of milliseconds.
+class MacroRecorder {
+ public:
+  using Clock = std::function<int64_t()>;
+  MacroRecorder(MacroStore& store, MacroEditor& editor, MacroEditorView& view, KeyboardHook& hook,
+                Clock clock);
+
+  // Record button: starts recording into the selected macro, or stops and keeps what was
+  // recorded as its events. Nothing is saved.
+  void ToggleRecording();
+  // Stops a running recording; nothing otherwise.
+  void StopRecording();
+  bool Recording() const { return editor_.Recording; }
+  // One key message while recording.
+  void RecordKeyMessage(const KeyMessage& message);
+  // Milliseconds since the last call, at most 65535.
+  int ElapsedMs();
+
+  int RecordSlot = 0;
+  int RecordCount = 0;
+  std::array<uint8_t, kMaxHeldKeys> RecordHeldKeys{};
+  int RecordHeldCount = 0;
+  // Not reset when a recording starts.
+  KeyMessage LastKeyMessage;
+  int64_t LastEventTime = 0;
+  // Presses refused because 9 keys were already held (diagnostics and tests).
+  int RefusedHeldPresses = 0;
+
+ private:
+  MacroStore& store_;
+  MacroEditor& editor_;
+  MacroEditorView& view_;
+  KeyboardHook& hook_;
+  Clock clock_;
+};
+
+// Milliseconds of std::chrono::steady_clock.
+int64_t SteadyClockMs();
+
+}  // namespace kestran

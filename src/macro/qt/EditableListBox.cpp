@@ -1,0 +1,103 @@
+#include "macro/qt/EditableListBox.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+namespace kestran {
+
+void CEditHelper::keyReleaseEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) emit endEditRequested(true);
+  if (key == Qt::Key_Escape) emit endEditRequested(false);
+  QLineEdit::keyReleaseEvent(event);
+}
+
+void CEditHelper::focusOutEvent(QFocusEvent* event) {
+  emit endEditRequested(true);
+  QLineEdit::focusOutEvent(event);
+}
+
+CEditableListBox::CEditableListBox(QWidget* parent) : QListWidget(parent) {}
+
+CEditableListBox::~CEditableListBox() {
+  delete edit_.data();
+}
+
+void CEditableListBox::Character(int code) {
+  editRequest_ = code;
+  BeginEdit();
+}
+
+void CEditableListBox::BeginEdit() {
+  if (editRequest_ != 1) return;
+  editRequest_ = 0;
+  const QList<QListWidgetItem*> selected = selectedItems();
+  if (selected.isEmpty() || edit_) return;
+  QListWidgetItem* item = selected.first();
+  const QRect rect = visualItemRect(item).adjusted(0, -2, 0, 2);
+  auto* edit = new CEditHelper(viewport());
+  edit->setObjectName(QStringLiteral("1"));
+  edit->setFont(font());
+  edit->setContextMenuPolicy(Qt::NoContextMenu);
+  edit->setGeometry(rect);
+  edit->setText(item->text());
+  edit->selectAll();
+  connect(edit, &CEditHelper::endEditRequested, this, [this](bool keep) { EndEdit(keep); });
+  edit_ = edit;
+  editRow_ = row(item);
+  edit->show();
+  edit->setFocus();
+}
+
+void CEditableListBox::EndEdit(bool keep) {
+  if (!edit_) return;
+  CEditHelper* edit = edit_;
+  edit_ = nullptr;  // hiding it moves the focus, which asks for this end once more
+  const bool hadFocus = edit->hasFocus();
+  if (keep && editRow_ != -1) {
+    if (QListWidgetItem* item = this->item(editRow_); item && item->text() != edit->text()) {
+      const QString old = item->text();
+      item->setText(edit->text());
+      setCurrentRow(editRow_);
+      emit rowTextChanged(editRow_, old);
+    }
+  }
+  editRow_ = -1;
+  edit->hide();
+  edit->deleteLater();  // may be inside one of its own handlers
+  if (hadFocus) setFocus();
+  emit editFinished();
+}
+
+void CEditableListBox::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (!text.isEmpty()) Character(text.at(0).unicode());
+  QListWidget::keyPressEvent(event);
+}
+
+void CEditableListBox::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Insert) BeginEdit();
+  QListWidget::keyReleaseEvent(event);
+}
+
+void CEditableListBox::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::RightButton) {
+    const QList<QListWidgetItem*> selected = selectedItems();
+    if (!selected.isEmpty() &&
+        visualItemRect(selected.first()).contains(event->position().toPoint()))
+      BeginEdit();
+  }
+  QListWidget::mouseReleaseEvent(event);
+}
+
+void CEditableListBox::scrollContentsBy(int dx, int dy) {
+  EndEdit(true);
+  QListWidget::scrollContentsBy(dx, dy);
+}
+
+void CEditableListBox::resizeEvent(QResizeEvent* event) {
+  QListWidget::resizeEvent(event);
+  EndEdit(true);
+}
+
+}  // namespace kestran

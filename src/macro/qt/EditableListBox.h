@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+
+namespace kestran {
+
+// The in-place edit box of a CEditableListBox. Return (keep) and Escape (drop) end the edit on
+// their key release, because the main window's key filter consumes their presses; losing the
+// focus ends it keeping the text.
+class CEditHelper : public QLineEdit {
+  Q_OBJECT
+ public:
+  using QLineEdit::QLineEdit;
+
+ signals:
+  // The edit is to end; keep: the typed text replaces the row's.
+  void endEditRequested(bool keep);
+
+ protected:
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+};
+
+// A list box of text rows with an in-place editor over the selected row. The editor opens
+// only for a character code 1 (Modify Delay sends exactly that); once it is open, Insert and a
+// right click on the selected row open it again only while that request is still pending.
+class CEditableListBox : public QListWidget {
+  Q_OBJECT
+ public:
+  explicit CEditableListBox(QWidget* parent = nullptr);
+  ~CEditableListBox() override;
+
+  // A character typed into the list (or sent by the program): stored as the edit request,
+  // then BeginEdit.
+  void Character(int code);
+  void BeginEdit();
+  // Closes the editor; with keep the edited text replaces the row's. editFinished follows every
+  // end, also a dropped one. Nothing happens when no editor is open.
+  void EndEdit(bool keep);
+
+  // The open editor, or nullptr.
+  CEditHelper* inPlaceEdit() const { return edit_; }
+  int editRow() const { return editRow_; }
+  int editRequest() const { return editRequest_; }
+
+ signals:
+  void rowTextChanged(int row, const QString& oldText);
+  void editFinished();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QPointer<CEditHelper> edit_;
+  int editRow_ = -1;
+  int editRequest_ = 0;
+};
+
+}  // namespace kestran

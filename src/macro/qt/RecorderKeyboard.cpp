@@ -1,0 +1,84 @@
+#include "macro/qt/RecorderKeyboard.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include "settings/Diagnostics.h"
+
+namespace kestran {
+
+namespace {
+// X keycodes (and Wayland's) are Linux evdev codes plus 8.
+constexpr int kKeycodeOffset = 8;
+
+// The key filter's keys by Qt key; 0 for all others.
+uint32_t FilterKey(int key) {
+  switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      return kVkReturn;
+    case Qt::Key_Escape:
+      return kVkEscape;
+    case Qt::Key_F10:
+      return kVkF10;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+RecorderKeyboard::RecorderKeyboard(QWidget* window) : window_(window) {
+  if (qApp) qApp->installEventFilter(this);
+}
+
+RecorderKeyboard::~RecorderKeyboard() {
+  if (installed_) Remove();
+}
+
+void RecorderKeyboard::Install() {
+  installed_ = true;
+  keys_.Reset();
+  static const bool detectable = EnableDetectableAutoRepeat();
+  (void)detectable;
+  QWindow* handle = window_ ? window_->windowHandle() : nullptr;
+  grabbed_ = handle && handle->isExposed() && handle->setKeyboardGrabEnabled(true);
+  if (!grabbed_)
+    DiagWarning(DiagArea::Macro,
+                "recorder: no keyboard grab; keys are recorded while the window has the focus");
+}
+
+void RecorderKeyboard::Remove() {
+  installed_ = false;
+  if (grabbed_) {
+    grabbed_ = false;
+    if (window_ && window_->windowHandle()) window_->windowHandle()->setKeyboardGrabEnabled(false);
+    QGuiApplication::sync();
+  }
+  keys_.Reset();
+}
+
+bool RecorderKeyboard::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (type == QEvent::ApplicationDeactivate) keys_.Reset();  // releases may go elsewhere now
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return false;
+  // A key event reaches a window first, then its widget: act once, on the window.
+  auto* window = qobject_cast<QWindow*>(watched);
+  if (!window) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  const bool press = type == QEvent::KeyPress;
+  if (recorder_ && recorder_->Recording()) {
+    const int evdev = int(key->nativeScanCode()) - kKeycodeOffset;
+    const std::optional<KeyMessage> message = press ? keys_.Press(evdev) : keys_.Release(evdev);
+    if (message) recorder_->RecordKeyMessage(*message);
+    return true;  // withheld from every widget
+  }
+  if (!window_ || window != window_->windowHandle()) return false;
+  const uint32_t vk = FilterKey(key->key());
+  if (vk == 0) return false;
+  const bool system = (key->modifiers() & Qt::AltModifier) || vk == kVkF10;
+  const uint32_t kind = press ? (system ? kSysKeyDown : kKeyDown) : (system ? kSysKeyUp : kKeyUp);
+  return KeyFilterConsumes({kind, vk});
+}
+
+}  // namespace kestran

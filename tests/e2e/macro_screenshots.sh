@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Pictures of the macro page in both languages (run by tools/skin-generator/take-screenshots):
+# the event list's context menu with the insert-after submenus open, and the page while a
+# recording runs. Writes context-menu-LANG.png and recording-LANG.png into $E2E_OUT.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+start_xvfb
+for lang in EN CN; do
+  # w1: the menu's width, 8 pixels per character of its widest item.
+  if [ $lang = EN ]; then versel=1; suffix=_en; title="KESTRAN Gaming Mouse"; w1=96
+  else versel=0; suffix=; title="KESTRAN宏编程游戏鼠标"; w1=64; fi
+  work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+  cp -r "$DIST"/. "$work"/
+  mkdir -p "$work/vm"
+  sed -i "s/^VER_SEL=.*/VER_SEL=$versel/" "$work/config.ini"
+  main_ini="$work/skins/INI_$lang/skin_main$suffix.ini"
+  adv_ini="$work/skins/INI_$lang/skin_advance$suffix.ini"
+  KESTRAN_VIRTUAL_MOUSE="$work/vm" "$work/kestran-k510" &
+  app=$!
+  PIDS+=($app)
+  win=$(wait_window "$title")
+  sleep 1
+  read -r ox oy <<<"$(window_origin "$win")"
+  click_region "$win" "$main_ini" 10
+  # The first event row of the macro shown; the menu opens at the pointer, 20-pixel items.
+  read -r ex ey _ <<<"$(sed -n 's/^2=[^,]*,\([0-9]*\),\([0-9]*\),.*/\1 \2/p' "$adv_ini" | tail -n1)"
+  mx=$((ox + ex + 30)); my=$((oy + ey + 8))
+  xdotool mousemove $mx $my
+  sleep 0.3
+  xdotool click 3
+  sleep 0.6
+  xdotool mousemove $((mx + 40)) $((my + 30))
+  sleep 0.6
+  xdotool mousemove $((mx + w1 + 12)) $((my + 30))
+  sleep 0.8
+  screenshot "context-menu-$(echo $lang | tr A-Z a-z)"
+  xdotool key Escape Escape Escape
+  sleep 0.3
+  click_region "$win" "$adv_ini" 4
+  for k in h i; do xdotool keydown $k; sleep 0.1; xdotool keyup $k; sleep 0.15; done
+  sleep 0.3
+  screenshot "recording-$(echo $lang | tr A-Z a-z)"
+  click_region "$win" "$adv_ini" 4
+  kill $app
+  wait $app 2>/dev/null || true
+done
