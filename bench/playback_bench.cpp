@@ -94,7 +94,7 @@ class Rig {
     fifo_ = open((dir_ + "/input").c_str(), O_WRONLY);
   }
   ~Rig() {
-    threads_->Stop([this] { mouse_->Inject("06 00 00"); });
+    threads_->Stop();
     if (fifo_ >= 0) close(fifo_);
     threads_.reset();
     mouse_.reset();
