@@ -2,12 +2,15 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QThread>
 
 #include "settings/ConfigFile.h"
+#include "settings/InputDispatch.h"
 
 namespace kestran {
 
@@ -96,6 +99,19 @@ void CZOL_ZUroroDlg::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program keeps serving the mouse's buttons.
   event->ignore();
   if (!ended_) HideToTray();
+}
+
+// The colour swatch animates only while it can be seen.
+void CZOL_ZUroroDlg::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!preview_) return;
+  preview_->SetShown(true);
+  if (skin_->ui().CurrentPage == Page::Colour) preview_->StartIfIdle();
+}
+
+void CZOL_ZUroroDlg::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (preview_) preview_->SetShown(false);
 }
 
 // ---- Paint and input forwarding -------------------------------------------------------------

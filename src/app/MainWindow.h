@@ -89,6 +89,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   // Paint and input are forwarded to the skin's painter and to the input dispatch.
   void paintEvent(QPaintEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
