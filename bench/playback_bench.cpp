@@ -211,17 +211,18 @@ class Rig {
       out.push_back(logStart_ + std::chrono::microseconds(std::atoll(line.c_str())));
     return out;
   }
-  // Waits until `count` reports are logged and the press has been handled.
+  // Waits until `count` reports are logged and the press has been handled. Looks rarely, so
+  // that the measuring thread takes little of the two cores from the threads it measures.
   std::vector<Clock::time_point> WaitForReports(size_t count) const {
     const auto end = Clock::now() + 30s;
     std::vector<Clock::time_point> times;
-    while ((times = ReportTimes()).size() < count || events_.pending) {
-      if (Clock::now() > end) break;
-      std::this_thread::sleep_for(200us);
-    }
+    do {
+      std::this_thread::sleep_for(1ms);
+      if (events_.pending) continue;
+      times = ReportTimes();
+    } while (times.size() < count && Clock::now() < end);
     return times;
   }
-  uint64_t Wakeups() const { return threads_ ? threads_->Wakeups() : 0; }
 
  private:
   // The log counts microseconds from a moment inside the mouse's constructor: find it by
@@ -311,9 +312,9 @@ void StepTiming(bool polling, bool busy) {
   double floorTotal = 0;
   for (size_t k = 0; k + 1 < macro.size(); ++k) floorTotal += std::max<double>(macro[k].delay, 10);
   std::printf(
-      "  %-22s %-10s median %6.3f  p99 %6.3f  min %6.3f ms  drift over %zu steps %+7.2f ms   "
-      "goal p99 <= %.1f, min >= 0: %s\n",
-      FormName(polling), busy ? "loaded" : "idle", s.median, s.p99, s.min, errors.size(),
+      "  %-22s %-10s median %6.3f  p95 %6.3f  p99 %6.3f  min %6.3f ms  drift over %zu steps "
+      "%+7.2f ms   goal p99 <= %.1f, min >= 0: %s\n",
+      FormName(polling), busy ? "loaded" : "idle", s.median, s.p95, s.p99, s.min, errors.size(),
       total - floorTotal, goal, polling ? "(reference)" : Verdict(s.p99 <= goal && s.min >= 0));
 }
 
@@ -391,8 +392,13 @@ void IdleProgram(int seconds) {
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
   QApplication app(argc, argv);
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("load average %.2f %.2f %.2f on %u cores (other programs count as load too)\n",
+                load[0], load[1], load[2], std::thread::hardware_concurrency());
 
   std::printf("press -> first report, %d presses of a multimedia key:\n", kPresses);
   for (const bool busy : {false, true})

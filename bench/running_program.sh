@@ -29,14 +29,15 @@ win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
 sleep 2
 rss=$(awk '/VmRSS/ { print $2 }' /proc/$app/status)
 
-ticks() { awk '{ print $14 + $15 }' /proc/$app/stat; }
+# Nanoseconds on a CPU of all the program's threads (schedstat is finer than the clock ticks
+# of /proc/PID/stat).
+cpu_ns() { cat /proc/$app/task/*/schedstat | awk '{ s += $1 } END { printf "%d", s }'; }
 idle_percent() {
-  local before after hz
-  hz=$(getconf CLK_TCK)
-  before=$(ticks)
+  local before after
+  before=$(cpu_ns)
   sleep "$seconds"
-  after=$(ticks)
-  python3 -c "print(f'{100.0 * ($after - $before) / $hz / $seconds:.3f}')"
+  after=$(cpu_ns)
+  python3 -c "print(f'{100.0 * ($after - $before) / 1e9 / $seconds:.4f}')"
 }
 
 shown=$(idle_percent)
@@ -53,18 +54,17 @@ fifo = os.open(os.path.join(vm, "input"), os.O_WRONLY)
 def lines():
     with open(log) as f:
         return f.read().splitlines()
-lat = []
+# Presses at uneven gaps; the log is read once afterwards, so the measuring side stays quiet.
+before = len(lines())
+pressed = []
 for i in range(150):
-    before = len(lines())
-    t = time.monotonic_ns() // 1000
+    pressed.append(time.monotonic_ns() // 1000)
     os.write(fifo, b"06 F1 01\n")
-    deadline = time.monotonic() + 5
-    while len(lines()) <= before and time.monotonic() < deadline:
-        time.sleep(0.0005)
-    got = lines()
-    if len(got) > before:
-        lat.append(int(got[before].split()[0]) - t)  # plus a constant: the clocks' offset
-    time.sleep(0.004 + (i * 7919 % 10) / 1000.0)
+    time.sleep(0.006 + (i * 7919 % 10) / 1000.0)
+time.sleep(0.5)
+got = lines()[before:]
+# Each press's report against its press time, plus a constant: the offset of the two clocks.
+lat = [int(line.split()[0]) - t for line, t in zip(got, pressed)]
 lat.sort()
 p95 = lat[int(len(lat) * 0.95)]
 print(f"{(p95 - lat[0]) / 1000.0:.3f} {(lat[len(lat) // 2] - lat[0]) / 1000.0:.3f} {len(lat)}")
