@@ -397,6 +397,12 @@ void KeepWarning(DiagArea area, DiagLevel level, std::string_view message) {
   std::lock_guard<std::mutex> lock(gWarningsMutex);
   gWarnings.emplace_back(message);
 }
+bool Warned(const std::string& part) {
+  std::lock_guard<std::mutex> lock(gWarningsMutex);
+  for (const std::string& w : gWarnings)
+    if (w.find(part) != std::string::npos) return true;
+  return false;
+}
 std::vector<std::string> TakeWarnings() {
   std::lock_guard<std::mutex> lock(gWarningsMutex);
   return std::exchange(gWarnings, {});
@@ -417,6 +423,7 @@ TEST_F(PlaybackTest, UnplugDuringPlaybackIsOneRemovalAndTwoWarnings) {
   ASSERT_TRUE(WaitForLines(1));
   mouse_->Inject("unplug");
   ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitFor([] { return Warned("gone"); }));  // the listener has seen it
   const uint64_t settled = threads_->Wakeups();
   std::this_thread::sleep_for(200ms);
   EXPECT_EQ(threads_->Wakeups(), settled);
