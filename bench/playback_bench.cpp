@@ -1,28 +1,42 @@
-// Macro playback on the virtual mouse with the real device threads:
-// - latency from an input report written to DIR/input to the first playback report;
-// - timing error of each macro step against max(delay, 10 ms).
-// Each is measured on an idle machine and with a thread spinning on another core.
-#include <benchmark/benchmark.h>
+// What the device threads cost and how fast and exact they are, on the virtual mouse:
+// - press -> first report: an input report written to DIR/input until the report it causes
+//   (a multimedia key) is logged; median, p99, max;
+// - macro step timing: each gap between the reports of a 200-step macro against
+//   max(delay, 10 ms); median, p99, min (a step must never be early);
+// - idle CPU of the whole program (main window, device threads, event loop) with the window
+//   shown and hidden, and resident memory after start-up.
+// The first two are measured on an idle machine and with a thread spinning on another core.
+// Every figure is printed beside the former form of the threads, kept below as a reference:
+// both threads polling every 2 ms and macro steps sleeping after each send.
+// Usage: playback_bench [idle seconds, default 30]
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/MainWindow.h"
 #include "device/DeviceThreads.h"
 #include "device/Discovery.h"
+#include "device/FeatureReport.h"
+#include "device/SystemMouseSettings.h"
 #include "device/VirtualK510.h"
 #include "macro/MacroStore.h"
+#include "settings/FunctionCodes.h"
 #include "settings/ProfileSettings.h"
 
 namespace {
@@ -31,8 +45,14 @@ using namespace kestran;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+constexpr int kPresses = 200;
+constexpr int kMacroSteps = 200;
+constexpr int kVolumeSlot = 0;  // device button 1, Volume Increment
+constexpr int kMacroSlot = 3;   // device button 5, user macro 0
+
 struct Stats {
   double median = 0;
+  double p95 = 0;
   double p99 = 0;
   double min = 0;
   double max = 0;
@@ -43,10 +63,19 @@ Stats Summarise(std::vector<double> v) {
   if (v.empty()) return s;
   std::sort(v.begin(), v.end());
   s.median = v[v.size() / 2];
+  s.p95 = v[std::min(v.size() - 1, size_t(double(v.size()) * 0.95))];
   s.p99 = v[std::min(v.size() - 1, size_t(double(v.size()) * 0.99))];
   s.min = v.front();
   s.max = v.back();
   return s;
+}
+
+double Ms(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+const char* Verdict(bool met) {
+  return met ? "met" : "MISSED";
 }
 
 // Keeps one core busy while it lives.
@@ -69,18 +98,78 @@ class Spinner {
   std::thread thread_;
 };
 
-// A virtual mouse in a temporary folder with the device threads running on it. Slot 3
-// (device button 5) plays user macro 0.
+// The former device threads: the listener reads and then pauses 2 ms, the action thread looks
+// for a pending press every 2 ms, a macro step sleeps max(delay, 10 ms) after its send.
+class PollingThreads {
+ public:
+  explicit PollingThreads(DeviceThreadsContext ctx) : ctx_(std::move(ctx)) {
+    listener_ = std::thread([this] {
+      while (!quit_) {
+        ListenOnce(ctx_);
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+    action_ = std::thread([this] {
+      while (!quit_) {
+        if (ctx_.events.pending) Act();
+        std::this_thread::sleep_for(2ms);
+      }
+    });
+  }
+  ~PollingThreads() {
+    quit_ = true;
+    action_.join();
+    if (HidHandle* h = ctx_.link.readHandle.Get()) h->InterruptRead();
+    listener_.join();
+  }
+
+ private:
+  void Act() {
+    const uint8_t code = ctx_.events.eventCode;
+    for (int i = 0; i < kButtonSlots; ++i) {
+      if (kButtonEventBase + DeviceButtonNumber[size_t(i)] != code) continue;
+      const int function = ctx_.settings.K[size_t(i)];
+      const MacroBinding binding = MacroForCode(ctx_.macros, function);
+      if (binding.slot != nullptr) {
+        for (int k = 0; k < binding.slot->eventCount; ++k) {
+          const MacroEvent e = binding.slot->Event(k);
+          SendMacroEvent(ctx_.link, state_, e.code, e.action);
+          std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(
+              std::chrono::milliseconds(e.delay), kMinStepDelay));
+        }
+        std::this_thread::sleep_for(kReleasePause);
+        SendMouseButtons(ctx_.link, state_.MouseButtonState |= 0x07);
+        std::this_thread::sleep_for(kReleasePause);
+        state_.HeldKeys.fill(0);
+        SendKeyboardKeys(ctx_.link, state_.HeldKeys);
+      } else if (auto usage = ConsumerUsageFor(function)) {
+        SendConsumerKey(ctx_.link, *usage);
+      }
+    }
+    ctx_.events.pending = false;
+    ctx_.events.stopRequested = false;
+  }
+
+  DeviceThreadsContext ctx_;
+  PlaybackState state_;
+  std::atomic<bool> quit_{false};
+  std::thread listener_;
+  std::thread action_;
+};
+
+// A virtual mouse in a temporary folder with one form of the device threads running on it.
+// Slot 0 sends Volume Increment, slot 3 plays user macro 0.
 class Rig {
  public:
-  explicit Rig(const std::vector<MacroEvent>& macro) {
+  Rig(bool polling, const std::vector<MacroEvent>& macro) {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kestran-bench-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    startedBefore_ = Clock::now();  // the mouse's log clock starts just after this
     mouse_ = std::make_unique<VirtualK510>(dir_);
     FindDevice(link_, *mouse_);
-    settings_.K[3] = FunctionCode::FirstUserMacro;
+    CalibrateLogClock();
+    settings_.K[kVolumeSlot] = 24;
+    settings_.K[kMacroSlot] = FunctionCode::FirstUserMacro;
     MacroSlot& slot = store_.userSlots[0];
     for (const MacroEvent& e : macro) {
       slot.events[slot.eventCount] = {e.code, e.action};
@@ -88,51 +177,74 @@ class Rig {
       ++slot.eventCount;
     }
     profile_ = 1;
-    threads_ = std::make_unique<DeviceThreads>(DeviceThreadsContext{
-        link_, settings_, store_, events_, dir_ + "/config.ini", profile_, {}, nullptr});
-    threads_->Start();
+    DeviceThreadsContext ctx{link_,    settings_, store_, events_, dir_ + "/config.ini",
+                             profile_, {},        nullptr};
+    if (polling) {
+      polling_ = std::make_unique<PollingThreads>(ctx);
+    } else {
+      threads_ = std::make_unique<DeviceThreads>(ctx);
+      threads_->Start();
+    }
     fifo_ = open((dir_ + "/input").c_str(), O_WRONLY);
   }
   ~Rig() {
-    threads_->Stop([this] { mouse_->Inject("06 00 00"); });
-    if (fifo_ >= 0) close(fifo_);
     threads_.reset();
+    polling_.reset();
+    if (fifo_ >= 0) close(fifo_);
     mouse_.reset();
     std::filesystem::remove_all(dir_);
   }
 
-  // Writes a press of device button 5 to DIR/input; returns when it was written.
-  Clock::time_point Press() {
-    static const char line[] = "06 F5 01\n";
+  // Writes a press of the slot's button to DIR/input; returns when the write began.
+  Clock::time_point Press(int slot) {
+    char line[16];
+    std::snprintf(line, sizeof line, "06 %02X 01\n", 0xF0 + DeviceButtonNumber[size_t(slot)]);
     const auto t = Clock::now();
-    if (write(fifo_, line, sizeof line - 1) < 0) std::perror("write");
+    if (write(fifo_, line, std::strlen(line)) < 0) std::perror("write");
     return t;
   }
-  // Log times (as steady-clock points) of all reports so far.
   std::vector<Clock::time_point> ReportTimes() const {
     std::vector<Clock::time_point> out;
     std::ifstream in(dir_ + "/reports.log");
     std::string line;
-    while (std::getline(in, line)) {
-      const long long us = std::atoll(line.c_str());
-      out.push_back(startedBefore_ + std::chrono::microseconds(us));
-    }
+    while (std::getline(in, line))
+      out.push_back(logStart_ + std::chrono::microseconds(std::atoll(line.c_str())));
     return out;
   }
-  // Waits until `count` reports are logged and the press has been handled.
+  // Waits until `count` reports are logged and the press has been handled. Looks rarely, so
+  // that the measuring thread takes little of the two cores from the threads it measures.
   std::vector<Clock::time_point> WaitForReports(size_t count) const {
-    const auto end = Clock::now() + 10s;
+    const auto end = Clock::now() + 30s;
     std::vector<Clock::time_point> times;
-    while ((times = ReportTimes()).size() < count || events_.pending) {
-      if (Clock::now() > end) break;
-      std::this_thread::sleep_for(300us);
-    }
+    do {
+      std::this_thread::sleep_for(1ms);
+      if (events_.pending) continue;
+      times = ReportTimes();
+    } while (times.size() < count && Clock::now() < end);
     return times;
   }
 
  private:
+  // The log counts microseconds from a moment inside the mouse's constructor: find it by
+  // logging one report between two clock readings.
+  void CalibrateLogClock() {
+    const auto before = Clock::now();
+    ReportUnit unit(link_);
+    unit.Buffer().fill(0);
+    unit.Buffer()[0] = kFeatureReportId;
+    unit.Send();
+    const auto after = Clock::now();
+    std::ifstream in(dir_ + "/reports.log");
+    const long long us = [&] {
+      long long v = 0;
+      in >> v;
+      return v;
+    }();
+    logStart_ = before + (after - before) / 2 - std::chrono::microseconds(us);
+  }
+
   std::string dir_;
-  Clock::time_point startedBefore_;
+  Clock::time_point logStart_;
   std::unique_ptr<VirtualK510> mouse_;
   DeviceLink link_;
   ProfileSettings settings_;
@@ -140,81 +252,160 @@ class Rig {
   DeviceEventState events_;
   Shared<int32_t> profile_;
   std::unique_ptr<DeviceThreads> threads_;
+  std::unique_ptr<PollingThreads> polling_;
   int fifo_ = -1;
 };
 
-double Ms(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
+const char* FormName(bool polling) {
+  return polling ? "2 ms polling (former)" : "event-driven";
 }
 
-constexpr int kPresses = 200;
-constexpr int kStepPlays = 25;
-
-void BM_PressToFirstReport(benchmark::State& state) {
-  const bool busy = state.range(0) != 0;
+// Presses at random moments, so a polling form is met at every phase of its period.
+void PressToFirstReport(bool polling, bool busy) {
+  Spinner spinner(busy);
+  Rig rig(polling, {});
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> gapUs(3000, 9000);
   std::vector<double> latencies;
-  for (auto _ : state) {
-    Spinner spinner(busy);
-    // One key down: three reports per press (the key, then the release of everything).
-    Rig rig({{4, kActionPress, 0}});
-    for (int i = 0; i < kPresses; ++i) {
-      const size_t before = rig.ReportTimes().size();
-      const auto pressed = rig.Press();
-      const auto times = rig.WaitForReports(before + 3);
-      if (times.size() > before) latencies.push_back(Ms(times[before] - pressed));
-    }
-    state.SetIterationTime(1);
+  for (int i = 0; i < kPresses; ++i) {
+    const size_t before = rig.ReportTimes().size();
+    const auto pressed = rig.Press(kVolumeSlot);
+    const auto times = rig.WaitForReports(before + 1);
+    if (times.size() > before) latencies.push_back(Ms(times[before] - pressed));
+    std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
   }
   const Stats s = Summarise(latencies);
-  state.counters["median_ms"] = s.median;
-  state.counters["p99_ms"] = s.p99;
-  state.counters["max_ms"] = s.max;
-  state.counters["bound_ms"] = 4;
+  const double goal = busy ? 1.0 : 0.5;
   std::printf(
-      "press -> first playback report (%s, %zu presses): median %.2f ms, p99 %.2f ms, "
-      "max %.2f ms   [bound: a press is handled within 4 ms]\n",
-      busy ? "other core busy" : "idle", latencies.size(), s.median, s.p99, s.max);
+      "  %-22s %-10s median %6.3f  p99 %6.3f  max %6.3f  p95-min %6.3f ms   goal p99 <= %.1f: "
+      "%s\n",
+      FormName(polling), busy ? "loaded" : "idle", s.median, s.p99, s.max, s.p95 - s.min, goal,
+      polling ? "(reference)" : Verdict(s.p99 <= goal));
 }
 
-void BM_StepTiming(benchmark::State& state) {
-  const bool busy = state.range(0) != 0;
-  // Delays below, at and above the 10 ms floor; the last step is followed by the release.
-  const std::vector<MacroEvent> macro = {{4, kActionPress, 0},  {4, kActionRelease, 3},
-                                         {5, kActionPress, 10}, {5, kActionRelease, 15},
-                                         {kMouseLeft, 1, 25},   {kMouseLeft, 2, 40}};
-  // Minimum gap after each report of one play: the steps, then ReleaseAll's two pauses.
-  std::vector<double> floorMs;
-  for (const MacroEvent& e : macro) floorMs.push_back(std::max<double>(e.delay, 10));
-  floorMs.back() += 10;   // last step's wait, then ReleaseAll's first pause
-  floorMs.push_back(10);  // between ReleaseAll's two reports
-  const size_t perPlay = macro.size() + 2;
+// Delays below, at and above the 10 ms floor, in turn.
+std::vector<MacroEvent> LongMacro() {
+  const uint16_t delays[] = {0, 3, 10, 12, 15, 25};
+  std::vector<MacroEvent> macro;
+  for (int k = 0; k < kMacroSteps; ++k)
+    macro.push_back(
+        {uint8_t(4 + k % 20), uint8_t(k % 2 ? kActionRelease : kActionPress), delays[k % 6]});
+  return macro;
+}
 
+void StepTiming(bool polling, bool busy) {
+  Spinner spinner(busy);
+  const std::vector<MacroEvent> macro = LongMacro();
+  Rig rig(polling, macro);
+  const size_t before = rig.ReportTimes().size();
+  rig.Press(kMacroSlot);
+  const auto times = rig.WaitForReports(before + macro.size() + 2);
   std::vector<double> errors;
-  for (auto _ : state) {
-    Spinner spinner(busy);
-    Rig rig(macro);
-    for (int i = 0; i < kStepPlays; ++i) {
-      const size_t before = rig.ReportTimes().size();
-      rig.Press();
-      const auto times = rig.WaitForReports(before + perPlay);
-      for (size_t k = 0; k + 1 < perPlay && before + k + 1 < times.size(); ++k)
-        errors.push_back(Ms(times[before + k + 1] - times[before + k]) - floorMs[k]);
-    }
-    state.SetIterationTime(1);
-  }
+  for (size_t k = 0; k + 1 < macro.size() && before + k + 1 < times.size(); ++k)
+    errors.push_back(Ms(times[before + k + 1] - times[before + k]) -
+                     std::max<double>(macro[k].delay, 10));
   const Stats s = Summarise(errors);
-  state.counters["median_err_ms"] = s.median;
-  state.counters["p99_err_ms"] = s.p99;
-  state.counters["min_err_ms"] = s.min;
+  const double goal = busy ? 1.0 : 0.5;
+  const double total = times.size() > before + macro.size() - 1
+                           ? Ms(times[before + macro.size() - 1] - times[before])
+                           : 0;
+  double floorTotal = 0;
+  for (size_t k = 0; k + 1 < macro.size(); ++k) floorTotal += std::max<double>(macro[k].delay, 10);
   std::printf(
-      "step time - max(delay, 10 ms) (%s, %zu steps): median %.3f ms, p99 %.3f ms, "
-      "min %.3f ms   [bound: a step is never shorter than its delay, min >= 0]\n",
-      busy ? "other core busy" : "idle", errors.size(), s.median, s.p99, s.min);
+      "  %-22s %-10s median %6.3f  p95 %6.3f  p99 %6.3f  min %6.3f ms  drift over %zu steps "
+      "%+7.2f ms   goal p99 <= %.1f, min >= 0: %s\n",
+      FormName(polling), busy ? "loaded" : "idle", s.median, s.p95, s.p99, s.min, errors.size(),
+      total - floorTotal, goal, polling ? "(reference)" : Verdict(s.p99 <= goal && s.min >= 0));
 }
 
-BENCHMARK(BM_PressToFirstReport)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime();
-BENCHMARK(BM_StepTiming)->Arg(0)->Arg(1)->Iterations(1)->UseManualTime();
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+long ResidentKb() {
+  std::ifstream in("/proc/self/status");
+  std::string key;
+  while (in >> key) {
+    if (key == "VmRSS:") {
+      long kb = 0;
+      in >> kb;
+      return kb;
+    }
+    in.ignore(1 << 16, '\n');
+  }
+  return -1;
+}
+
+// Percent of one core the process uses over `seconds` of running the Qt event loop.
+double IdleCpuPercent(int seconds) {
+  const double cpu = ProcessCpuSeconds();
+  const auto start = Clock::now();
+  QEventLoop loop;
+  QTimer::singleShot(std::chrono::seconds(seconds), &loop, &QEventLoop::quit);
+  loop.exec();
+  return 100.0 * (ProcessCpuSeconds() - cpu) /
+         std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The portable program's main window on a virtual mouse, idle shown and hidden, against the
+// former device threads idle on their own.
+void IdleProgram(int seconds) {
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "kestran-bench-XXXXXX").string();
+  const std::string dir = mkdtemp(pattern.data());
+  fs::copy(KESTRAN_DIST_DIR, dir, fs::copy_options::recursive);
+  fs::create_directories(dir + "/vm");
+  // Never destroyed: the window's device threads live until the process ends.
+  auto* window = new CZOL_ZUroroDlg(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
+  window->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
+                            std::make_unique<NullMouseSettings>());
+  if (!window->Initialise()) {
+    std::printf("  the program did not start\n");
+    return;
+  }
+  window->show();
+  QCoreApplication::processEvents();
+  const long rssKb = ResidentKb();
+  std::printf("resident memory after start-up: %.1f MB   goal <= 60 MB: %s\n", rssKb / 1024.0,
+              Verdict(rssKb <= 60 * 1024));
+  std::printf("idle CPU of the whole program over %d s (goal <= 0.05 %% of one core):\n", seconds);
+  const double shown = IdleCpuPercent(seconds);
+  std::printf("  %-22s window shown   %7.4f %% of one core   %s\n", "event-driven", shown,
+              Verdict(shown <= 0.05));
+  window->hide();
+  QCoreApplication::processEvents();
+  const double hidden = IdleCpuPercent(seconds);
+  std::printf("  %-22s window hidden  %7.4f %% of one core   %s\n", "event-driven", hidden,
+              Verdict(hidden <= 0.05));
+  {
+    Rig reference(true, {});
+    const double polling = IdleCpuPercent(seconds) - hidden;
+    std::printf("  %-22s threads alone  %7.4f %% of one core   (reference)\n", FormName(true),
+                polling);
+  }
+  fs::remove_all(dir);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  QApplication app(argc, argv);
+  double load[3] = {};
+  if (getloadavg(load, 3) == 3)
+    std::printf("load average %.2f %.2f %.2f on %u cores (other programs count as load too)\n",
+                load[0], load[1], load[2], std::thread::hardware_concurrency());
+
+  std::printf("press -> first report, %d presses of a multimedia key:\n", kPresses);
+  for (const bool busy : {false, true})
+    for (const bool polling : {false, true}) PressToFirstReport(polling, busy);
+  std::printf("step time - max(delay, 10 ms) over a %d-step macro:\n", kMacroSteps);
+  for (const bool busy : {false, true})
+    for (const bool polling : {false, true}) StepTiming(polling, busy);
+  IdleProgram(idleSeconds);
+  return 0;
+}

@@ -2,13 +2,16 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHideEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShowEvent>
 #include <QThread>
 
 #include "device/Discovery.h"
 #include "settings/ConfigFile.h"
+#include "settings/InputDispatch.h"
 
 namespace kestran {
 
@@ -101,15 +104,24 @@ void CZOL_ZUroroDlg::ShowAndRestore() {
   activateWindow();
 }
 
-void CZOL_ZUroroDlg::hideEvent(QHideEvent* event) {
-  StopRecording();  // hidden to the tray or minimised
-  QWidget::hideEvent(event);
-}
-
 void CZOL_ZUroroDlg::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program keeps serving the mouse's buttons.
   event->ignore();
   if (!ended_) HideToTray();
+}
+
+// The colour swatch animates only while it can be seen.
+void CZOL_ZUroroDlg::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!preview_) return;
+  preview_->SetShown(true);
+  if (skin_->ui().CurrentPage == Page::Colour) preview_->StartIfIdle();
+}
+
+void CZOL_ZUroroDlg::hideEvent(QHideEvent* event) {
+  StopRecording();  // hidden to the tray or minimised
+  QWidget::hideEvent(event);
+  if (preview_) preview_->SetShown(false);
 }
 
 // ---- Paint and input forwarding -------------------------------------------------------------

@@ -97,6 +97,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   // Paint and input are forwarded to the skin's painter and to the input dispatch.
   void paintEvent(QPaintEvent* event) override;

@@ -7,8 +7,22 @@ namespace kestran {
 void LinkHandle::Set(std::unique_ptr<HidHandle> handle) {
   HidHandle* raw = handle.get();
   if (handle) owned_.push_back(std::move(handle));
-  handle_.store(raw, std::memory_order_release);
-  state_.store(raw ? HandleState::Open : HandleState::Invalid, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    handle_.store(raw, std::memory_order_release);
+    state_.store(raw ? HandleState::Open : HandleState::Invalid, std::memory_order_release);
+  }
+  changed_.notify_all();
+}
+
+void LinkHandle::WaitForChange(const HidHandle* seen, const std::function<bool()>& done) const {
+  std::unique_lock<std::mutex> lock(waitMutex_);
+  changed_.wait(lock, [&] { return Get() != seen || done(); });
+}
+
+void LinkHandle::Wake() const {
+  { std::lock_guard<std::mutex> lock(waitMutex_); }
+  changed_.notify_all();
 }
 
 bool ReportUnit::Send() {

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,11 +37,18 @@ class LinkHandle {
   HidHandle* Get() const { return handle_.load(std::memory_order_acquire); }
   // An open attempt's result: nullptr makes the slot invalid. User-interface thread only.
   void Set(std::unique_ptr<HidHandle> handle);
+  // Sleeps until Get() is no longer `seen` or `done()` holds (checked again after each Set and
+  // each Wake). For a thread with nothing to read yet.
+  void WaitForChange(const HidHandle* seen, const std::function<bool()>& done) const;
+  // Makes waiters check `done` again; call after changing what it looks at.
+  void Wake() const;
 
  private:
   std::atomic<HidHandle*> handle_{nullptr};
   std::atomic<HandleState> state_{HandleState::Unset};
   std::vector<std::unique_ptr<HidHandle>> owned_;
+  mutable std::mutex waitMutex_;
+  mutable std::condition_variable changed_;
 };
 
 // Usage page, usage and report lengths of a collection (bytes, report ID included).

@@ -1,5 +1,6 @@
 #include "device/DeviceThreads.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -9,14 +10,24 @@
 
 #include "device/FeatureReport.h"
 #include "settings/ConfigFile.h"
+#include "settings/Diagnostics.h"
 #include "settings/FunctionCodes.h"
 
 namespace kestran {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint8_t kMouseButtonBits = 0x07;
 constexpr std::chrono::milliseconds kListenerGrace{100};
+
+// A send that failed although the write collection is open: one warning line for the run.
+void NoteSend(DeviceLink& link, PlaybackState& state, bool sent) {
+  if (sent || state.sendFailureReported || link.writeHandle.Get() == nullptr) return;
+  state.sendFailureReported = true;
+  DiagWarning(DiagArea::Device, "a playback report could not be sent to the mouse");
+}
 
 uint8_t MouseButtonBit(uint8_t code) {
   switch (code) {
@@ -32,7 +43,9 @@ uint8_t MouseButtonBit(uint8_t code) {
 }
 
 // Plays one bound macro. Each step is read under the store's lock and performed after it is
-// released, so the user-interface thread waits at most for one copy of four bytes.
+// released, so the user-interface thread waits at most for one copy of four bytes. Every
+// report waits for its deadline, counted from the moment the report before it went out, so a
+// late wake-up never shortens the next step and errors do not add up.
 void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBinding& binding,
                const StopSignal& stop) {
   const MacroSlot& slot = *binding.slot;
@@ -41,8 +54,14 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
     std::lock_guard<std::mutex> lock(ctx.macros.mutex);
     repetitions = RepetitionsFor(slot, binding.user, ctx.settings.MACRO_MODE2);
   }
+  Clock::time_point due = Clock::now();
   for (int r = 0; r < repetitions && !stop.Requested(); ++r) {
-    for (int k = 0; !stop.Requested(); ++k) {
+    for (int k = 0;; ++k) {
+      {
+        std::lock_guard<std::mutex> lock(ctx.macros.mutex);
+        if (k >= slot.eventCount) break;  // the last step's wait is part of ReleaseAll's
+      }
+      if (!stop.SleepUntil(due)) break;
       MacroEvent event;
       {
         std::lock_guard<std::mutex> lock(ctx.macros.mutex);
@@ -50,10 +69,11 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
         event = slot.Event(k);
       }
       SendMacroEvent(ctx.link, state, event.code, event.action);
-      std::this_thread::sleep_for(std::max<std::chrono::milliseconds>(
-          std::chrono::milliseconds(event.delay), kMinStepDelay));
+      due = Clock::now() + std::max<std::chrono::milliseconds>(
+                               std::chrono::milliseconds(event.delay), kMinStepDelay);
     }
-    ReleaseAll(ctx.link, state);
+    ReleaseAll(ctx.link, state, stop, due);
+    due = Clock::now();
     if (ctx.events.stopRequested) break;
   }
 }
@@ -64,7 +84,7 @@ void PerformFunction(DeviceThreadsContext& ctx, PlaybackState& state, int code,
   if (binding.slot != nullptr) {
     PlayMacro(ctx, state, binding, stop);
   } else if (auto usage = ConsumerUsageFor(code)) {
-    SendConsumerKey(ctx.link, *usage);  // the mouse expects no release report
+    NoteSend(ctx.link, state, SendConsumerKey(ctx.link, *usage));  // no release report follows
   } else if (code == FunctionCode::Calculator) {
     if (ctx.launcher) ctx.launcher->StartCalculator();
   } else if (code == FunctionCode::CommandShell) {
@@ -77,6 +97,12 @@ void PerformFunction(DeviceThreadsContext& ctx, PlaybackState& state, int code,
 void RaiseThreadPriority() {
   const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
   (void)::setpriority(PRIO_PROCESS, tid, -2);
+}
+
+// Timed waits of the calling thread end as close to their deadline as the kernel can make
+// them, instead of within the default 50 us of slack.
+void MinimiseTimerSlack() {
+  (void)::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 }
 
 }  // namespace
@@ -103,19 +129,19 @@ void ApplyMacroEvent(PlaybackState& state, uint8_t code, uint8_t action) {
 
 void SendMacroEvent(DeviceLink& link, PlaybackState& state, uint8_t code, uint8_t action) {
   ApplyMacroEvent(state, code, action);
-  if (code < kMouseLeft)
-    SendKeyboardKeys(link, state.HeldKeys);
-  else
-    SendMouseButtons(link, state.MouseButtonState);
+  const bool sent = code < kMouseLeft ? SendKeyboardKeys(link, state.HeldKeys)
+                                      : SendMouseButtons(link, state.MouseButtonState);
+  NoteSend(link, state, sent);
 }
 
-void ReleaseAll(DeviceLink& link, PlaybackState& state) {
-  std::this_thread::sleep_for(kReleasePause);
+void ReleaseAll(DeviceLink& link, PlaybackState& state, const StopSignal& stop,
+                Clock::time_point due) {
+  stop.SleepUntil(due + kReleasePause);
   state.MouseButtonState = uint8_t(state.MouseButtonState | kMouseButtonBits);
-  SendMouseButtons(link, state.MouseButtonState);
-  std::this_thread::sleep_for(kReleasePause);
+  NoteSend(link, state, SendMouseButtons(link, state.MouseButtonState));
+  stop.SleepUntil(Clock::now() + kReleasePause);
   state.HeldKeys.fill(0);
-  SendKeyboardKeys(link, state.HeldKeys);
+  NoteSend(link, state, SendKeyboardKeys(link, state.HeldKeys));
 }
 
 void StopSignal::Request() {
@@ -126,9 +152,24 @@ void StopSignal::Request() {
   raised_.notify_all();
 }
 
-bool StopSignal::SleepFor(std::chrono::steady_clock::duration duration) const {
+bool StopSignal::SleepFor(Clock::duration duration) const {
+  return SleepUntil(Clock::now() + duration);
+}
+
+bool StopSignal::SleepUntil(Clock::time_point deadline) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return !raised_.wait_for(lock, duration, [this] { return stop_.load(); });
+  return !raised_.wait_until(lock, deadline, [this] { return stop_.load(); });
+}
+
+void DeviceEventState::Wake() {
+  { std::lock_guard<std::mutex> lock(wakeMutex_); }
+  woken_.notify_all();
+}
+
+bool DeviceEventState::WaitForPending(const StopSignal& stop) {
+  std::unique_lock<std::mutex> lock(wakeMutex_);
+  woken_.wait(lock, [&] { return pending.load() || stop.Requested(); });
+  return !stop.Requested();
 }
 
 bool ListenOnce(DeviceThreadsContext& ctx) {
@@ -146,6 +187,7 @@ void HandleInputReport(DeviceThreadsContext& ctx) {
   } else if (!ev.pending) {
     ev.eventCode = code;
     ev.pending = true;  // sequentially consistent: the code is visible before pending
+    ev.Wake();
   } else if (ctx.settings.MACRO_MODE2 == 0) {
     ev.stopRequested = true;  // a further press ends the playing macro; it is not queued
   }
@@ -181,45 +223,85 @@ void DeviceThreads::Start() {
   listenerControl_ = std::make_shared<ListenerControl>();
   // The listener owns a share of its control block and holds the link itself (a record of the
   // whole run); it reaches this object's context only while no stop is requested.
-  listener_ = std::thread([control = listenerControl_, link = &ctx_.link, ctx = &ctx_] {
+  listener_ = std::thread([control = listenerControl_, ctx = &ctx_] {
     RaiseThreadPriority();
-    for (;;) {
-      control->inRead = true;
-      if (control->quit) break;
-      const bool read = ReadInputReport(*link) > 0;
-      control->inRead = false;
-      if (control->quit) break;
-      if (read) HandleInputReport(*ctx);
-      control->pause.SleepFor(kPollPeriod);
-    }
+    Listen(*control, *ctx);
+    control->done = true;
   });
   action_ = std::thread([this] { ActionThread(); });
 }
 
-void DeviceThreads::Stop(const std::function<void()>& wakeListener) {
+void DeviceThreads::Listen(ListenerControl& control, DeviceThreadsContext& ctx) {
+  DeviceLink& link = ctx.link;
+  const HidHandle* dead = nullptr;  // its device is gone: nothing more will come from it
+  auto pause = kReadRetryPause;
+  bool goneReported = false;
+  bool failureReported = false;
+  for (;;) {
+    if (control.quit) return;
+    HidHandle* handle = link.readHandle.Get();
+    if (handle == nullptr || handle == dead || handle->Info().inputReportLength == 0) {
+      // Nothing to read (yet): sleep until discovery sets a handle or a stop comes.
+      link.readHandle.WaitForChange(handle, [&] { return control.quit.load(); });
+      ++control.wakeups;
+      continue;
+    }
+    control.inRead = true;  // then quit: Stop interrupts a read it sees begun
+    if (control.quit) return;
+    const bool read = ReadInputReport(link) > 0;
+    control.inRead = false;
+    ++control.wakeups;
+    if (control.quit) return;
+    if (read) {
+      pause = kReadRetryPause;
+      HandleInputReport(ctx);
+    } else if (handle->Gone()) {
+      if (!goneReported)
+        DiagWarning(DiagArea::Device, "the mouse is gone: its input reports can no longer be read");
+      goneReported = true;
+      dead = handle;
+    } else {
+      if (!failureReported)
+        DiagWarning(DiagArea::Device, "reading an input report of the mouse failed; trying again");
+      failureReported = true;
+      control.pause.SleepFor(pause);
+      pause = std::min<std::chrono::milliseconds>(pause * 2, kReadRetryPauseMax);
+    }
+  }
+}
+
+void DeviceThreads::Stop() {
   stop_.Request();
+  ctx_.events.Wake();
   if (action_.joinable()) action_.join();
   if (!listener_.joinable()) return;
   ListenerControl& control = *listenerControl_;
-  control.quit = true;  // then inRead: a listener not seen inside a read sees quit before one
+  control.quit = true;
   control.pause.Request();
-  if (wakeListener) wakeListener();
-  // Failing reads (no handle, a removed mouse) return at once; a read that still has not
-  // returned after a short while waits for a report that may never come.
-  const auto giveUp = std::chrono::steady_clock::now() + kListenerGrace;
-  while (!wakeListener && control.inRead && std::chrono::steady_clock::now() < giveUp)
+  ctx_.link.readHandle.Wake();
+  if (control.inRead) {
+    if (HidHandle* handle = ctx_.link.readHandle.Get()) handle->InterruptRead();
+  }
+  const auto giveUp = Clock::now() + kListenerGrace;
+  while (!control.done && Clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!wakeListener && control.inRead)
-    listener_.detach();
-  else
+  if (control.done)
     listener_.join();
+  else
+    listener_.detach();
+}
+
+uint64_t DeviceThreads::Wakeups() const {
+  const uint64_t listener = listenerControl_ ? listenerControl_->wakeups.load() : 0;
+  return listener + actionWakeups_;
 }
 
 void DeviceThreads::ActionThread() {
   RaiseThreadPriority();
-  while (!stop_.Requested()) {
+  MinimiseTimerSlack();
+  while (ctx_.events.WaitForPending(stop_)) {
+    ++actionWakeups_;
     ActOnce(ctx_, playback_, stop_);
-    stop_.SleepFor(kPollPeriod);
   }
 }
 

@@ -18,16 +18,39 @@
 
 namespace kestran {
 
-// Timing of the two device threads.
-inline constexpr std::chrono::milliseconds kPollPeriod{2};
+// Timing of the two device threads. A press is handed over as soon as it is read; nothing
+// waits for a period.
 inline constexpr std::chrono::milliseconds kMinStepDelay{10};
 inline constexpr std::chrono::milliseconds kReleasePause{10};
+// A read that fails while the device is still there is tried again after a pause that
+// doubles from the first to the last value.
+inline constexpr std::chrono::milliseconds kReadRetryPause{2};
+inline constexpr std::chrono::milliseconds kReadRetryPauseMax{1000};
 
 // Input report byte 1: 0xF0 + device button number for a button event (0xF0 and below are
 // ignored); byte 2: kReleaseMark for a release, else a press (for the mouse's DPI functions
 // the new stage).
 inline constexpr uint8_t kButtonEventBase = 0xF0;
 inline constexpr uint8_t kReleaseMark = 0x80;
+
+// Asks the device threads to end; their pauses end early when it is raised. Only tests and
+// the end of the process ever raise it.
+class StopSignal {
+ public:
+  bool Requested() const { return stop_; }
+  void Request();
+  void Reset() { stop_ = false; }
+  // Waits `duration` unless a stop is requested first; false when stopped.
+  bool SleepFor(std::chrono::steady_clock::duration duration) const;
+  // Waits until `deadline` on the steady clock unless a stop is requested first; false when
+  // stopped. Never returns true before the deadline.
+  bool SleepUntil(std::chrono::steady_clock::time_point deadline) const;
+
+ private:
+  std::atomic<bool> stop_{false};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable raised_;
+};
 
 // Hand-over from the listener to the action thread. Cleared before the threads start.
 struct DeviceEventState {
@@ -40,12 +63,22 @@ struct DeviceEventState {
     eventCode = 0;
     stopRequested = false;
   }
+  // Wakes an action thread waiting in WaitForPending; call after setting pending (or raising
+  // the stop signal it waits with).
+  void Wake();
+  // Sleeps until pending is set or `stop` is requested; false when stopped.
+  bool WaitForPending(const StopSignal& stop);
+
+ private:
+  std::mutex wakeMutex_;
+  std::condition_variable woken_;
 };
 
 // What playback holds on the mouse. Action thread only.
 struct PlaybackState {
   std::array<uint8_t, 6> HeldKeys{};  // usages in the order pressed, 0 for a free slot
   uint8_t MouseButtonState = 0xFF;    // active low: bit 0 left, 1 right, 2 middle
+  bool sendFailureReported = false;   // one warning line for failed sends, not one per report
 };
 
 // Starts the calculator (code 39) and a command shell (code 40). A program that cannot be
@@ -62,8 +95,10 @@ class ProgramLauncher {
 // report goes out for every event, also when nothing changed.
 void ApplyMacroEvent(PlaybackState& state, uint8_t code, uint8_t action);
 void SendMacroEvent(DeviceLink& link, PlaybackState& state, uint8_t code, uint8_t action);
-// 10 ms, all mouse buttons up, 10 ms, all keys up.
-void ReleaseAll(DeviceLink& link, PlaybackState& state);
+// From `due` (the earliest time the next report may go) 10 ms, all mouse buttons up, 10 ms, all
+// keys up. A stop request cuts the pauses short; the two reports still go out.
+void ReleaseAll(DeviceLink& link, PlaybackState& state, const StopSignal& stop,
+                std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now());
 
 // Everything the two threads share with the rest of the program. The references must outlive
 // the threads.
@@ -80,22 +115,6 @@ struct DeviceThreadsContext {
   ProgramLauncher* launcher = nullptr;  // may be null: codes 39 and 40 then do nothing
 };
 
-// Asks the device threads to end; their pauses end early when it is raised. Only tests and
-// the end of the process ever raise it.
-class StopSignal {
- public:
-  bool Requested() const { return stop_; }
-  void Request();
-  void Reset() { stop_ = false; }
-  // Waits `duration` unless a stop is requested first; false when stopped.
-  bool SleepFor(std::chrono::steady_clock::duration duration) const;
-
- private:
-  std::atomic<bool> stop_{false};
-  mutable std::mutex mutex_;
-  mutable std::condition_variable raised_;
-};
-
 // One pass of each thread's loop, so tests and benchmarks can drive them step by step.
 // Listener: what one input report read into link.inputBuffer means for the event state.
 void HandleInputReport(DeviceThreadsContext& ctx);
@@ -103,42 +122,51 @@ void HandleInputReport(DeviceThreadsContext& ctx);
 // and handles it. Returns false when the read failed.
 bool ListenOnce(DeviceThreadsContext& ctx);
 // Action: handles a pending press, if any, then clears pending and stopRequested. A stop
-// request ends a playing macro after the current step.
+// request ends a playing macro after the current step. Each macro step waits for an absolute
+// deadline: the previous report's send time plus max(delay, 10 ms).
 void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const StopSignal& stop);
 
 // The listener and action threads. The program starts them once (start-up step 3, before the
 // mouse is opened) and never stops them: they end with the process. Tests stop them.
+// While nothing happens both sleep: the listener in its read (or, with no readable collection,
+// until one is set), the action thread until a press is pending.
 class DeviceThreads {
  public:
   explicit DeviceThreads(DeviceThreadsContext ctx);
-  // Stop() without a wake function.
+  // Stop().
   ~DeviceThreads();
   DeviceThreads(const DeviceThreads&) = delete;
   DeviceThreads& operator=(const DeviceThreads&) = delete;
 
   void Start();
-  // Ends both threads. The action thread is joined at once (its pauses are interrupted). A
-  // listener waiting in a read can only notice after the read returns: `wakeListener` makes it
-  // return (for example an input report injected into the virtual mouse) and the listener is
-  // joined. Without one, a listener still inside a read after 100 ms is left behind: when
-  // the read returns it touches only its own stop flags (and the link the read fills), so
-  // this is only for the end of the process.
-  void Stop(const std::function<void()>& wakeListener = {});
+  // Ends both threads: pauses are cut short, a playing macro ends after its current step with
+  // its release reports, and a read in progress is interrupted. A listener whose read cannot
+  // be interrupted (a handle without InterruptRead) is left behind after 100 ms: when the read
+  // returns it touches only its own control block and the link, so this is only for the end of
+  // the process.
+  void Stop();
   bool Running() const { return listener_.joinable() || action_.joinable(); }
+  // How often the two threads have come out of a wait or a read since Start. Stays still
+  // while nothing happens.
+  uint64_t Wakeups() const;
 
  private:
   // Shared with the listener, which may outlive this object at the end of the process.
   struct ListenerControl {
     std::atomic<bool> quit{false};
     std::atomic<bool> inRead{false};
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> wakeups{0};
     StopSignal pause;
   };
 
+  static void Listen(ListenerControl& control, DeviceThreadsContext& ctx);
   void ActionThread();
 
   DeviceThreadsContext ctx_;
   PlaybackState playback_;
   StopSignal stop_;
+  std::atomic<uint64_t> actionWakeups_{0};
   std::shared_ptr<ListenerControl> listenerControl_;
   std::thread listener_;
   std::thread action_;

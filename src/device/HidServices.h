@@ -43,6 +43,12 @@ class HidHandle {
   // bytes of it; byte 0 is the report ID. Returns the bytes copied, or -1 when the handle was
   // not opened for reading or the device is gone (every later read fails too).
   virtual int ReadInputReport(uint8_t* buffer, std::size_t capacity) = 0;
+  // Makes the read blocked now, or else the next read, return -1 at once; one read per call.
+  // Callable from any thread. The listener uses it to stop without waiting for a report.
+  virtual void InterruptRead() {}
+  // True once the device is gone: reads and sends fail from then on and nothing brings it
+  // back. A failed read of a handle that is not gone may succeed when tried again.
+  virtual bool Gone() const { return false; }
   // Sends one feature report; data[0] is the report ID. False when it could not be sent.
   virtual bool SendFeatureReport(const uint8_t* data, std::size_t length) = 0;
 };

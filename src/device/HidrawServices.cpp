@@ -3,19 +3,45 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/hidraw.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <sstream>
 
 namespace kestran {
 
+struct HidrawServices::Removals {
+  std::mutex mutex;
+  RemovalHandler handler;
+  bool registered = false;
+  std::set<std::string> delivered;
+
+  void Notify(const std::string& nodePath) {
+    RemovalHandler copy;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!registered || !delivered.insert(nodePath).second) return;
+      copy = handler;
+    }
+    if (copy) copy(nodePath);
+  }
+};
+
 namespace {
+
+// Errors of a read or send that mean the node has gone away.
+bool IsRemovalError(int error) {
+  return error == ENODEV || error == EIO || error == ENXIO || error == ESHUTDOWN;
+}
 
 // The kernel never delivers more than this per hidraw read.
 constexpr std::size_t kHidrawMaxRead = 16384;
@@ -48,29 +74,57 @@ std::optional<std::string> ReadFile(const std::string& path, std::size_t limit) 
 class HidrawHandle : public HidHandle {
  public:
   HidrawHandle(int fd, HidAccess access, HidCollectionInfo info, std::vector<uint8_t> inputIds,
-               bool numbered, const HidrawSyscalls& sys)
+               bool numbered, const HidrawSyscalls& sys, std::string nodePath,
+               std::shared_ptr<HidrawServices::Removals> removals)
       : fd_(fd),
         access_(access),
         info_(std::move(info)),
         inputIds_(std::move(inputIds)),
         numbered_(numbered),
-        sys_(sys) {}
-  ~HidrawHandle() override { sys_.close(fd_); }
+        sys_(sys),
+        nodePath_(std::move(nodePath)),
+        removals_(std::move(removals)) {
+    if (access_ == HidAccess::Read)
+      wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+  }
+  ~HidrawHandle() override {
+    sys_.close(fd_);
+    if (wake_ >= 0) ::close(wake_);
+  }
 
   const HidCollectionInfo& Info() const override { return info_; }
+  bool Gone() const override { return gone_; }
+
+  void InterruptRead() override {
+    if (wake_ < 0) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+  }
 
   int ReadInputReport(uint8_t* buffer, std::size_t capacity) override {
     if (access_ != HidAccess::Read || gone_ || buffer == nullptr || capacity == 0) return -1;
     std::vector<uint8_t> local(kHidrawMaxRead);
     for (;;) {
+      // Sleeps in the kernel until a report, a removal or an interruption comes.
+      pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
+      if (sys_.poll(fds, wake_ >= 0 ? 2 : 1, -1) < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (wake_ >= 0 && (fds[1].revents & POLLIN) != 0) {
+        uint64_t token = 0;
+        [[maybe_unused]] const ssize_t n = ::read(wake_, &token, sizeof token);
+        return -1;
+      }
+      // Readable, or an error or hang-up that the read itself reports.
       const ssize_t n = sys_.read(fd_, local.data(), local.size());
       if (n < 0) {
-        if (errno == EINTR) continue;
-        if (errno == ENODEV || errno == EIO) gone_ = true;
+        if (errno == EINTR || errno == EAGAIN) continue;
+        if (IsRemovalError(errno)) MarkGone();
         return -1;
       }
       if (n == 0) {  // the node went away
-        gone_ = true;
+        MarkGone();
         return -1;
       }
       const auto size = static_cast<std::size_t>(n);
@@ -94,19 +148,26 @@ class HidrawHandle : public HidHandle {
       return false;
     std::vector<uint8_t> copy(data, data + length);
     if (sys_.ioctl(fd_, HIDIOCSFEATURE(length), copy.data()) < 0) {
-      if (errno == ENODEV) gone_ = true;
+      if (IsRemovalError(errno)) MarkGone();
       return false;
     }
     return true;
   }
 
  private:
+  void MarkGone() {
+    if (!gone_.exchange(true)) removals_->Notify(nodePath_);
+  }
+
   int fd_;
+  int wake_ = -1;  // eventfd counting interruptions of reads
   HidAccess access_;
   HidCollectionInfo info_;
   std::vector<uint8_t> inputIds_;
   bool numbered_;
   HidrawSyscalls sys_;
+  std::string nodePath_;
+  std::shared_ptr<HidrawServices::Removals> removals_;
   std::atomic<bool> gone_{false};
 };
 
@@ -116,6 +177,7 @@ HidrawSyscalls HidrawSyscalls::Real() {
   HidrawSyscalls s;
   s.open = [](const char* path, int flags) { return ::open(path, flags); };
   s.read = [](int fd, void* buffer, size_t length) { return ::read(fd, buffer, length); };
+  s.poll = [](pollfd* fds, nfds_t count, int timeoutMs) { return ::poll(fds, count, timeoutMs); };
   s.ioctl = [](int fd, unsigned long request, void* argument) {
     return ::ioctl(fd, request, argument);
   };
@@ -151,7 +213,10 @@ std::optional<std::pair<uint16_t, uint16_t>> ParseHidId(const std::string& ueven
 }
 
 HidrawServices::HidrawServices(std::string sysfsRoot, std::string devRoot, HidrawSyscalls syscalls)
-    : sysfsRoot_(std::move(sysfsRoot)), devRoot_(std::move(devRoot)), sys_(std::move(syscalls)) {}
+    : sysfsRoot_(std::move(sysfsRoot)),
+      devRoot_(std::move(devRoot)),
+      sys_(std::move(syscalls)),
+      removals_(std::make_shared<Removals>()) {}
 
 std::optional<HidrawServices::NodeInfo> HidrawServices::ReadNode(const std::string& name) const {
   const std::string base = sysfsRoot_ + "/" + name + "/device/";
@@ -252,26 +317,26 @@ std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAcce
   }
   lastOpenError_ = HidOpenError::None;
   return std::make_unique<HidrawHandle>(fd, access, Describe(name, *node, index), c.inputReportIds,
-                                        node->descriptor.usesReportIds, sys_);
+                                        node->descriptor.usesReportIds, sys_, nodePath, removals_);
 }
 
 void HidrawServices::SetRemovalHandler(RemovalHandler handler) {
-  std::lock_guard<std::mutex> lock(handlerMutex_);
-  handler_ = std::move(handler);
+  std::lock_guard<std::mutex> lock(removals_->mutex);
+  removals_->handler = std::move(handler);
 }
 
 void HidrawServices::RegisterRemovalNotifications() {
-  registered_ = true;
+  std::lock_guard<std::mutex> lock(removals_->mutex);
+  removals_->registered = true;
+}
+
+bool HidrawServices::RemovalsRegistered() const {
+  std::lock_guard<std::mutex> lock(removals_->mutex);
+  return removals_->registered;
 }
 
 void HidrawServices::NotifyRemoved(const std::string& nodePath) {
-  if (!registered_) return;
-  RemovalHandler handler;
-  {
-    std::lock_guard<std::mutex> lock(handlerMutex_);
-    handler = handler_;
-  }
-  if (handler) handler(nodePath);
+  removals_->Notify(nodePath);
 }
 
 }  // namespace kestran

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <poll.h>
 #include <sys/types.h>
 
-#include <atomic>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +19,7 @@ namespace kestran {
 struct HidrawSyscalls {
   std::function<int(const char* path, int flags)> open;
   std::function<ssize_t(int fd, void* buffer, size_t length)> read;
+  std::function<int(pollfd* fds, nfds_t count, int timeoutMs)> poll;
   std::function<int(int fd, unsigned long request, void* argument)> ioctl;
   std::function<int(int fd)> close;
   static HidrawSyscalls Real();
@@ -43,9 +44,14 @@ class HidrawServices : public HidServices {
   void RegisterRemovalNotifications() override;
 
   // Called by the removal monitor with the removed node ("/dev/hidraw3"); forwarded to the
-  // handler once notifications are registered.
+  // handler once notifications are registered. A read or send of an open handle that fails
+  // because its node is gone (ENODEV, EIO, end of file) notifies its node the same way, from
+  // the thread that saw it, so a removal is noticed without udev too. Each node's removal is
+  // delivered once, whichever way it was noticed first.
   void NotifyRemoved(const std::string& nodePath);
-  bool RemovalsRegistered() const { return registered_; }
+  bool RemovalsRegistered() const;
+
+  struct Removals;
 
  private:
   struct NodeInfo {
@@ -60,9 +66,7 @@ class HidrawServices : public HidServices {
   std::string devRoot_;
   HidrawSyscalls sys_;
   HidOpenError lastOpenError_ = HidOpenError::None;
-  std::mutex handlerMutex_;
-  RemovalHandler handler_;
-  std::atomic<bool> registered_{false};
+  std::shared_ptr<Removals> removals_;  // shared with the open handles
 };
 
 // "HID_ID=0003:000018F8:00001086" in a uevent text -> vendor and product.

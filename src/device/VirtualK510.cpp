@@ -95,6 +95,7 @@ struct VirtualK510::State {
     std::vector<uint8_t> inputIds;
     std::size_t length = 0;
     std::deque<std::vector<uint8_t>> queue;
+    int interrupts = 0;  // reads still to be cut short
   };
   std::vector<std::weak_ptr<Reader>> readers;
   std::vector<Device> devices;
@@ -139,15 +140,32 @@ class VirtualHandle : public HidHandle {
   int ReadInputReport(uint8_t* buffer, std::size_t capacity) override {
     if (!reader_ || buffer == nullptr || capacity == 0) return -1;
     std::unique_lock<std::mutex> lock(state_->mutex);
-    state_->arrived.wait(lock, [&] {
-      return !reader_->queue.empty() || state_->closing || (isMouse_ && state_->unplugged);
-    });
-    if (state_->closing || (isMouse_ && state_->unplugged)) return -1;
+    state_->arrived.wait(
+        lock, [&] { return !reader_->queue.empty() || reader_->interrupts > 0 || GoneLocked(); });
+    if (reader_->interrupts > 0) {
+      --reader_->interrupts;
+      return -1;
+    }
+    if (GoneLocked()) return -1;
     const std::vector<uint8_t> report = std::move(reader_->queue.front());
     reader_->queue.pop_front();
     const std::size_t copied = std::min(report.size(), capacity);
     std::copy_n(report.begin(), copied, buffer);
     return static_cast<int>(copied);
+  }
+
+  void InterruptRead() override {
+    if (!reader_) return;
+    {
+      std::lock_guard<std::mutex> lock(state_->mutex);
+      ++reader_->interrupts;
+    }
+    state_->arrived.notify_all();
+  }
+
+  bool Gone() const override {
+    std::lock_guard<std::mutex> lock(state_->mutex);
+    return GoneLocked();
   }
 
   bool SendFeatureReport(const uint8_t* data, std::size_t length) override {
@@ -157,13 +175,15 @@ class VirtualHandle : public HidHandle {
       return false;
     {
       std::lock_guard<std::mutex> lock(state_->mutex);
-      if (state_->closing || (isMouse_ && state_->unplugged)) return false;
+      if (GoneLocked()) return false;
     }
     // Only the mouse's reports are logged; the other device takes them silently.
     return isMouse_ ? state_->Log(data, length) : true;
   }
 
  private:
+  bool GoneLocked() const { return state_->closing || (isMouse_ && state_->unplugged); }
+
   std::shared_ptr<VirtualK510::State> state_;
   HidAccess access_;
   HidCollectionInfo info_;

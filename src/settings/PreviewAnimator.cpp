@@ -29,7 +29,15 @@ PreviewAnimator::~PreviewAnimator() {
 
 void PreviewAnimator::Wait(std::chrono::milliseconds period) {
   std::unique_lock lock(wakeMutex_);
-  wake_.wait_for(lock, period, [this] { return stopping_.load(); });
+  wake_.wait_for(lock, period, [this] { return stopping_ || !shown_; });
+}
+
+void PreviewAnimator::SetShown(bool shown) {
+  {
+    std::lock_guard lock(wakeMutex_);
+    shown_ = shown;
+  }
+  wake_.notify_all();
 }
 
 bool PreviewAnimator::StartIfIdle() {
@@ -43,12 +51,12 @@ bool PreviewAnimator::StartIfIdle() {
 
 void PreviewAnimator::Run() {
   colour_ = 0;
-  if (currentPage_ == Page::Colour) {
+  if (currentPage_ == Page::Colour && shown_) {
     do {
       Step();
       if (repaint_) repaint_();
       sleep_(PreviewPeriod(settings_.LED_CYC_TIME));
-    } while (currentPage_ == Page::Colour && !stopping_);
+    } while (currentPage_ == Page::Colour && shown_ && !stopping_);
   }
   running_ = false;
 }

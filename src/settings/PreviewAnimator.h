@@ -41,6 +41,9 @@ class PreviewAnimator {
   void Run();
   // One phase change.
   void Step();
+  // Whether the window is shown. A hidden window's swatch is not animated: the thread ends
+  // at once, as when the page is left; the window starts it again when shown on the page.
+  void SetShown(bool shown);
 
   uint8_t PreviewColour() const { return colour_.load(); }
   bool PreviewBlank() const { return blank_.load(); }
@@ -57,6 +60,7 @@ class PreviewAnimator {
   std::atomic<bool> blank_{false};
   std::atomic<bool> running_{false};
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> shown_{true};
   std::mutex wakeMutex_;
   std::condition_variable wake_;
   std::thread thread_;

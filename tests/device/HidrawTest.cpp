@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "device/DeviceLink.h"
 #include "device/DeviceTestSupport.h"
@@ -353,10 +354,11 @@ TEST_F(HidrawReadTest, RemovalEndsEveryLaterRead) {
     readError_ = error;
     reads_ = 0;
     const auto handle = Open("hidraw0#2", HidAccess::Read);
+    Feed({0x06, 0xF1, 0x00});  // the node wakes its reader, the read then fails
     Bytes buffer(8);
     EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
+    EXPECT_TRUE(handle->Gone());
     readError_ = 0;
-    Feed({0x06, 0xF1, 0x00});
     EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
     EXPECT_EQ(reads_, 1);  // gone: no second system read
     Bytes drain(8);
@@ -369,6 +371,49 @@ TEST_F(HidrawReadTest, RemovalEndsEveryLaterRead) {
   Bytes buffer(8);
   EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
   EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
+  EXPECT_TRUE(handle->Gone());
+}
+
+// Without udev events (containers, minimal systems) the failing read is what tells of the
+// unplug; when udev tells too, the removal still arrives once.
+TEST_F(HidrawReadTest, ReadErrorOfARemovedNodeNotifiesItsRemovalOnce) {
+  const auto reader = Open("hidraw0#2", HidAccess::Read);
+  std::vector<std::string> removed;
+  hid_->SetRemovalHandler([&](const std::string& path) { removed.push_back(path); });
+  hid_->RegisterRemovalNotifications();
+  readError_ = EIO;
+  Feed({0x06, 0xF1, 0x00});
+  Bytes buffer(8);
+  EXPECT_EQ(reader->ReadInputReport(buffer.data(), buffer.size()), -1);
+  EXPECT_EQ(reader->ReadInputReport(buffer.data(), buffer.size()), -1);
+  hid_->NotifyRemoved(tree_.Dev() + "/hidraw0");  // udev, late
+  EXPECT_THAT(removed, ElementsAre(tree_.Dev() + "/hidraw0"));
+
+  // Another failure is not a removal: nothing is notified and the next read may succeed.
+  removed.clear();
+  const auto other = hid_->Open(tree_.Dev() + "/hidraw0#2", HidAccess::Read);
+  readError_ = EINVAL;
+  Bytes drain(8);
+  ASSERT_GT(::recv(fds_[0], drain.data(), drain.size(), 0), 0);
+  Feed({0x06, 0xF2, 0x00});
+  EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), -1);
+  EXPECT_FALSE(other->Gone());
+  readError_ = 0;
+  EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), 3);
+  EXPECT_TRUE(removed.empty());
+}
+
+TEST_F(HidrawReadTest, InterruptEndsABlockedReadOnceAndLeavesTheHandleOpen) {
+  const auto reader = Open("hidraw0#2", HidAccess::Read);
+  Bytes buffer(8);
+  std::thread blocked([&] { EXPECT_EQ(reader->ReadInputReport(buffer.data(), 8), -1); });
+  reader->InterruptRead();
+  blocked.join();
+  EXPECT_FALSE(reader->Gone());
+  EXPECT_EQ(reads_, 0);  // woken without touching the node
+  Feed({0x06, 0xF3, 0x01});
+  EXPECT_EQ(reader->ReadInputReport(buffer.data(), buffer.size()), 3);
+  EXPECT_EQ(buffer[1], 0xF3);
 }
 
 TEST_F(HidrawReadTest, FeatureReportsGoThroughHidiocsfeature) {

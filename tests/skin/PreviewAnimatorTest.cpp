@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -122,6 +124,29 @@ TEST(PreviewAnimator, OneThreadAtATimeThatEndsAfterThePageIsLeft) {
   auto longPeriod = std::make_unique<PreviewAnimator>(settings, page, [] {});
   ASSERT_TRUE(longPeriod->StartIfIdle());
   longPeriod.reset();
+}
+
+// A hidden window costs no wake-ups: hiding ends the thread in the middle of a 1.2 s period,
+// and a hidden window's page does not start it.
+TEST(PreviewAnimator, HidingTheWindowEndsTheThreadAtOnce) {
+  ProfileSettings settings;
+  settings.LED_CYC_TIME = 0;
+  Shared<uint8_t> page = Page::Colour;
+  std::atomic<int> repaints = 0;
+  PreviewAnimator animator(settings, page, [&] { ++repaints; });
+  ASSERT_TRUE(animator.StartIfIdle());
+  while (repaints == 0) std::this_thread::yield();
+  const auto hidden = std::chrono::steady_clock::now();
+  animator.SetShown(false);
+  while (animator.Running()) std::this_thread::yield();
+  EXPECT_LT(std::chrono::steady_clock::now() - hidden, std::chrono::milliseconds(1000));
+  EXPECT_EQ(repaints, 1);
+  ASSERT_TRUE(animator.StartIfIdle());
+  while (animator.Running()) std::this_thread::yield();
+  EXPECT_EQ(repaints, 1);
+  animator.SetShown(true);
+  ASSERT_TRUE(animator.StartIfIdle());
+  while (repaints == 1) std::this_thread::yield();
 }
 
 }  // namespace

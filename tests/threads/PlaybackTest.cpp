@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "device/DeviceThreads.h"
@@ -18,6 +19,7 @@
 #include "device/VirtualK510.h"
 #include "macro/MacroFile.h"
 #include "settings/ConfigFile.h"
+#include "settings/Diagnostics.h"
 #include "settings/IniFile.h"
 #include "support/FakeShell.h"
 #include "support/TempDir.h"
@@ -74,7 +76,7 @@ class PlaybackTest : public ::testing::Test {
     threads_->Start();
   }
   void StopThreads() {
-    if (threads_) threads_->Stop([this] { mouse_->Inject("06 00 00"); });
+    if (threads_) threads_->Stop();
   }
 
   void Input(uint8_t code, uint8_t byte2) {
@@ -334,8 +336,127 @@ TEST_F(PlaybackTest, EditingTheStoreWhilePlayingIsSafe) {
   EXPECT_TRUE(shell.messages.empty());
 }
 
-TEST(DeviceThreads, ListenerPollsWithoutADeviceAndStopsCleanly) {
-  DeviceLink link;  // never opened: every read fails at once
+// Idle costs nothing: both threads sleep until something happens. A return of polling shows
+// as wake-ups while no report comes.
+TEST_F(PlaybackTest, IdleThreadsDoNotWakeUpAndAPressAfterwardsIsActedOn) {
+  settings_.K[0] = 24;  // Volume Increment
+  StartThreads();
+  std::this_thread::sleep_for(20ms);
+  const uint64_t settled = threads_->Wakeups();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(threads_->Wakeups(), settled);
+  Press(0);
+  EXPECT_TRUE(WaitForLines(1));
+  EXPECT_EQ(Bytes().front(), "07 17 00 E9 00 00 00 00");
+  EXPECT_GT(threads_->Wakeups(), settled);
+}
+
+// The program starts the threads before it looks for the mouse.
+TEST_F(PlaybackTest, ThreadsStartedBeforeDiscoverySleepUntilTheMouseIsOpened) {
+  settings_.K[0] = 24;
+  DeviceLink early;  // not opened yet
+  DeviceThreads threads(DeviceThreadsContext{
+      early, settings_, store_, events_, dir_.File("config.ini"), profile_, {}, nullptr});
+  threads.Start();
+  std::this_thread::sleep_for(20ms);
+  const uint64_t settled = threads.Wakeups();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(threads.Wakeups(), settled);
+  ASSERT_TRUE(FindDevice(early, *mouse_));
+  Press(0);
+  EXPECT_TRUE(WaitForLines(1));
+  threads.Stop();
+  EXPECT_FALSE(threads.Running());
+}
+
+// Stop ends both threads at once, whether they sleep or a macro waits out a 65 s step; the
+// playing macro still lets go of what it holds.
+TEST_F(PlaybackTest, StopEndsBothThreadsWhileIdleAndWhileAMacroPlays) {
+  settings_.K[kMacroSlot] = 41;
+  AddEvent(UserMacro(0), 4, kActionPress, 65535);
+  for (const bool playing : {false, true}) {
+    SCOPED_TRACE(playing ? "playing" : "idle");
+    StartThreads();
+    if (playing) {
+      Press(kMacroSlot);
+      ASSERT_TRUE(WaitForLines(1));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    threads_->Stop();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kPatience);  // not the step's 65 s
+    EXPECT_FALSE(threads_->Running());
+  }
+  EXPECT_EQ(Bytes(), (std::vector<std::string>{"07 15 04 00 00 00 00 00", "07 16 04 FF 00 00 00 00",
+                                               "07 15 00 00 00 00 00 00"}));
+}
+
+std::mutex gWarningsMutex;
+std::vector<std::string> gWarnings;
+void KeepWarning(DiagArea area, DiagLevel level, std::string_view message) {
+  if (area != DiagArea::Device || level != DiagLevel::Warning) return;
+  std::lock_guard<std::mutex> lock(gWarningsMutex);
+  gWarnings.emplace_back(message);
+}
+bool Warned(const std::string& part) {
+  std::lock_guard<std::mutex> lock(gWarningsMutex);
+  for (const std::string& w : gWarnings)
+    if (w.find(part) != std::string::npos) return true;
+  return false;
+}
+std::vector<std::string> TakeWarnings() {
+  std::lock_guard<std::mutex> lock(gWarningsMutex);
+  return std::exchange(gWarnings, {});
+}
+
+// Unplugged while a macro plays: one removal, the macro runs out on failing sends with one
+// warning line for them and one for the reads, and the listener does not spin on its dead
+// handle.
+TEST_F(PlaybackTest, UnplugDuringPlaybackIsOneRemovalAndTwoWarnings) {
+  const DiagSink previous = SetDiagSink(KeepWarning);
+  TakeWarnings();
+  std::atomic<int> removals{0};
+  mouse_->SetRemovalHandler([&](const std::string&) { ++removals; });
+  settings_.K[kMacroSlot] = 41;
+  for (int i = 0; i < 10; ++i) AddEvent(UserMacro(0), 4, i % 2 ? kActionRelease : kActionPress, 10);
+  StartThreads();
+  Press(kMacroSlot);
+  ASSERT_TRUE(WaitForLines(1));
+  mouse_->Inject("unplug");
+  ASSERT_TRUE(WaitIdle());
+  ASSERT_TRUE(WaitFor([] { return Warned("gone"); }));  // the listener has seen it
+  const uint64_t settled = threads_->Wakeups();
+  std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(threads_->Wakeups(), settled);
+  EXPECT_EQ(removals, 1);
+  EXPECT_LT(Log().size(), 12u);  // the playback reports after the unplug were refused
+  threads_->Stop();
+  EXPECT_EQ(TakeWarnings().size(), 2u);
+  SetDiagSink(previous);
+}
+
+// A read collection whose reads fail for another reason than removal.
+class FailingReader : public HidHandle {
+ public:
+  FailingReader() { info_.inputReportLength = 8; }
+  const HidCollectionInfo& Info() const override { return info_; }
+  int ReadInputReport(uint8_t*, std::size_t) override {
+    ++reads;
+    return -1;
+  }
+  bool SendFeatureReport(const uint8_t*, std::size_t) override { return false; }
+  std::atomic<int> reads{0};
+
+ private:
+  HidCollectionInfo info_;
+};
+
+TEST(DeviceThreads, FailingReadsAreRetriedWithGrowingPausesAndOneWarning) {
+  const DiagSink previous = SetDiagSink(KeepWarning);
+  TakeWarnings();
+  DeviceLink link;
+  auto reader = std::make_unique<FailingReader>();
+  FailingReader& fails = *reader;
+  link.readHandle.Set(std::move(reader));
   ProfileSettings settings;
   MacroStore store;
   DeviceEventState events;
@@ -343,32 +464,14 @@ TEST(DeviceThreads, ListenerPollsWithoutADeviceAndStopsCleanly) {
   DeviceThreads threads(DeviceThreadsContext{
       link, settings, store, events, "/nonexistent/config.ini", profile, {}, nullptr});
   threads.Start();
-  std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(events.pending);
+  std::this_thread::sleep_for(300ms);
   threads.Stop();
   EXPECT_FALSE(threads.Running());
-}
-
-// The program's end: the listener waits in a read of the open mouse and nobody wakes it.
-TEST(DeviceThreads, StopWithoutWakeDoesNotWaitForABlockedRead) {
-  // Leaked on purpose: the listener left behind still waits in a read on them.
-  auto* dir = new test::TempDir;
-  auto* mouse = new VirtualK510(dir->path());
-  auto* link = new DeviceLink;
-  ASSERT_TRUE(FindDevice(*link, *mouse));
-  ProfileSettings settings;
-  MacroStore store;
-  DeviceEventState events;
-  Shared<int32_t> profile = 1;
-  {
-    DeviceThreads threads(DeviceThreadsContext{
-        *link, settings, store, events, dir->File("config.ini"), profile, {}, nullptr});
-    threads.Start();
-    std::this_thread::sleep_for(20ms);
-    threads.Stop();
-    EXPECT_FALSE(threads.Running());
-  }
-  std::filesystem::remove_all(dir->path());
+  // Pauses of 2, 4, 8 ... ms: a handful of reads, where retrying at once would make thousands.
+  EXPECT_GE(fails.reads, 2);
+  EXPECT_LE(fails.reads, 12);
+  EXPECT_EQ(TakeWarnings().size(), 1u);
+  SetDiagSink(previous);
 }
 
 TEST(PlaybackState, HeldKeysAndMouseButtonRules) {
