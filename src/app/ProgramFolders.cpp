@@ -1,21 +1,43 @@
 #include "app/ProgramFolders.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "settings/Diagnostics.h"
+#include "settings/FileAccess.h"
+
 namespace kestran {
 
 namespace {
 constexpr const char* kUserFiles[] = {"config.ini", "Macro_EN.dat", "Macro_CN.dat"};
+
+// Runs once the single-instance lock is held, so no save of ours is under way.
+Paths WithStaleFilesRemoved(const Paths& paths) {
+  RemoveStaleTemporaryFilesFor({paths.ConfigPath, paths.UserMacroFile(LanguageMode::English),
+                                paths.UserMacroFile(LanguageMode::Chinese)});
+  return paths;
 }
+
+// A user file that is there but cannot be read (a folder, a FIFO, no permission) is moved
+// aside, never deleted, so that the shipped copy can take its place.
+void MoveAsideUnreadable(const QString& target) {
+  const FileReadStatus status = ReadRegularFile(target.toStdString()).status;
+  if (status == FileReadStatus::Ok || status == FileReadStatus::Missing) return;
+  const QString aside =
+      target + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+  if (QFile::rename(target, aside))
+    DiagWarning(DiagArea::Files, "moved aside: " + aside.toStdString());
+}
+}  // namespace
 
 Paths ResolveProgramPaths(const QString& executableFolder) {
   const QDir exe(executableFolder);
   if (QFileInfo(exe.filePath("skins")).isDir()) {
     const std::string folder = exe.absolutePath().toStdString();
-    return Paths::For(folder, folder + "/skins", folder + "/constMacro.dat");
+    return WithStaleFilesRemoved(Paths::For(folder, folder + "/skins", folder + "/constMacro.dat"));
   }
   const QString share = QDir::cleanPath(exe.absoluteFilePath("../share/kestran-k510"));
   const QString config =
@@ -23,14 +45,15 @@ Paths ResolveProgramPaths(const QString& executableFolder) {
   QDir().mkpath(config);
   for (const char* name : kUserFiles) {
     const QString target = config + "/" + name;
+    MoveAsideUnreadable(target);
     if (!QFileInfo::exists(target)) {
       QFile::copy(share + "/" + name, target);
       QFile::setPermissions(
           target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     }
   }
-  return Paths::For(config.toStdString(), (share + "/skins").toStdString(),
-                    (share + "/constMacro.dat").toStdString());
+  return WithStaleFilesRemoved(Paths::For(config.toStdString(), (share + "/skins").toStdString(),
+                                          (share + "/constMacro.dat").toStdString()));
 }
 
 QIcon ApplicationIcon(const QString& executableFolder) {
