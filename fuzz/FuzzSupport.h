@@ -26,9 +26,10 @@ inline void Check(bool ok, const char* what) {
 // A private folder for the files a target reads and writes (under $TMPDIR; scripts/fuzz points
 // it at a memory file system), removed at exit.
 inline const std::string& Folder() {
-  static const std::string folder = [] {
+  // Never destroyed: the exit handler that removes the folder runs after static destructors.
+  static const std::string* folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestran-fuzz-XXXXXX").string();
-    std::string made = ::mkdtemp(pattern.data());
+    auto* made = new std::string(::mkdtemp(pattern.data()));
     std::atexit([] {
       std::error_code ec;
       std::filesystem::remove_all(Folder(), ec);
@@ -37,7 +38,7 @@ inline const std::string& Folder() {
     SetDiagSink([](DiagArea, DiagLevel, std::string_view) {});
     return made;
   }();
-  return folder;
+  return *folder;
 }
 
 inline std::string WriteFile(const std::string& name, std::string_view bytes) {

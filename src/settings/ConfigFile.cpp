@@ -123,7 +123,7 @@ void ResetAllProfiles(const std::string& file, int currentProfile, LanguageMode 
     LoadProfile(file, n, true, language, s);
     SaveProfile(file, n, s);
   }
-  LoadProfile(file, currentProfile, false, language, s);
+  LoadUsableProfile(file, currentProfile, language, s);
   if (hooks.RestoreDefaultMacros) hooks.RestoreDefaultMacros();
   if (hooks.UploadSettings) hooks.UploadSettings();
 }

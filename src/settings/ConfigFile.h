@@ -46,7 +46,7 @@ struct ResetHooks {
   std::function<void()> UploadSettings;
 };
 // Profile 1 from the built-in defaults, 5..2 from their factory sections, the current profile
-// shown again, then the default macros and an upload.
+// shown again (LoadUsableProfile: it is uploaded next), then the default macros and an upload.
 void ResetAllProfiles(const std::string& file, int currentProfile, LanguageMode language,
                       ProfileSettings& s, const ResetHooks& hooks);
 

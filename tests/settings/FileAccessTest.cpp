@@ -97,9 +97,10 @@ TEST(IniEditor, NeverReplacesWhatItCouldNotReadOrMayNotWrite) {
     EXPECT_EQ(before.st_mode, after.st_mode) << f.name << ": kind and mode stay";
     if (!expectWrite) {
       EXPECT_GE(WarningCounter::count(), 1) << f.name;
-      if (S_ISREG(before.st_mode)) {
-        EXPECT_EQ(dir.Read(f.name), text) << f.name;
-      }
+      // The very same file, untouched (it may be unreadable for the test too).
+      EXPECT_EQ(before.st_ino, after.st_ino) << f.name;
+      EXPECT_EQ(before.st_size, after.st_size) << f.name;
+      EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec) << f.name;
     }
   }
   // Through the link: the target changed, the link is still a link to it.
