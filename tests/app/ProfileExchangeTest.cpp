@@ -20,7 +20,7 @@ class ExchangeWindow {
   ExchangeWindow()
       : window_(Paths::For(folder.path(), folder.path() + "/skins",
                            folder.path() + "/constMacro.dat")) {
-    folder.Write("config.ini", "[Init]\nCurConfig=3\nVER_SEL=1\n[Config3]\nFIRE_TIME=40\n");
+    folder.Write("config.ini", "[Init]\nCurConfig=3\nVER_SEL=1\n[Config3]\nK0=1\nFIRE_TIME=40\n");
     for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
                              "skins/INI_EN/skin_advance_en.ini", "skins/INI_EN/LBWarning_en.ini"})
       folder.Write(name, "[BUTTONPOS]\n");

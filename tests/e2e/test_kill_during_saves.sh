@@ -28,7 +28,7 @@ start() {
   PIDS+=($app)
   # Started and uploaded: the 21 reports of the upload are out.
   for _ in $(seq 400); do
-    [ "$(wc -l < "$mouse/reports.log" 2>/dev/null || echo 0)" -ge 21 ] && return 0
+    [ "$(cat "$mouse/reports.log" 2>/dev/null | wc -l)" -ge 21 ] && return 0
     kill -0 $app 2>/dev/null || fail "the program ended at start"
     sleep 0.05
   done
@@ -36,11 +36,13 @@ start() {
 }
 
 left_behind=0
+saved=0  # kills after which config.ini had been replaced (a new inode) during the stream
 for i in $(seq "$kills"); do
   start
   # The upload's last save follows its last report.
   sleep 0.3
   [ "$(temps)" -eq 0 ] || fail "start $i: temporary files remain after the start"
+  inode=$(stat -c %i "$work/config.ini")
   # DPI stage reports as fast as they go; each one is a save.
   (while :; do echo "06 F6 0$((RANDOM % 6))"; sleep 0.002; done > "$mouse/input") 2>/dev/null &
   writer=$!
@@ -53,6 +55,7 @@ for i in $(seq "$kills"); do
   [ "$(keys "$work/config.ini")" = "$expected_keys" ] || fail "kill $i: config.ini lost keys"
   level=$(sed -n '/^\[Config1\]/,/^\[/ s/^DPI_LEVEL=//p' "$work/config.ini" | tr -d '\r')
   [[ "$level" =~ ^[0-5]$ ]] || fail "kill $i: DPI_LEVEL is '$level'"
+  [ "$(stat -c %i "$work/config.ini")" = "$inode" ] || saved=$((saved + 1))
   left_behind=$((left_behind + $(temps)))
   rm -rf "$mouse"
 done
@@ -61,5 +64,6 @@ start
 sleep 0.3
 [ "$(temps)" -eq 0 ] || fail "temporary files remain after the last start"
 kill $app
-echo "ok: $kills kills during saves, config.ini intact every time;" \
+[ $saved -gt 0 ] || fail "no save happened while the stage reports came in"
+echo "ok: $kills kills, at least $saved of them while saves ran, config.ini intact every time;" \
   "$left_behind temporary files left by kills, all removed at the next start"

@@ -258,7 +258,8 @@ TEST_F(MacroFileTest, HostileFilesLoadSafelyAndAreNeverWrittenOver) {
     store.macroNum = 1;
     SaveMacroFile(f.path, store);
     if (!f.readable || f.name == "readonly") {
-      if (std::filesystem::is_regular_file(f.path) && ::access(f.path.c_str(), R_OK) == 0) {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(f.path, ec) && ::access(f.path.c_str(), R_OK) == 0) {
         EXPECT_EQ(dir.Read(f.name), text) << f.name;
       }
     } else {
