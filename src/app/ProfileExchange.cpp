@@ -27,11 +27,12 @@ std::string ChooseExchangeFile(QWidget* parent, ExchangeDialog kind, const std::
 // The profile travels as "Config7" (kExchangeSection); other sections of the chosen file stay.
 
 // Memory only: CurrentProfile keeps its number and nothing is stored or uploaded until the
-// user applies. Missing keys read as 0.
+// user applies. Missing keys read as 0; a file that gives no button the primary click (no
+// "Config7", unreadable) gives the factory defaults instead.
 void CZOL_ZUroroDlg::ImportProfile() {
   const std::string path = fileChooser_(this, ExchangeDialog::Open, paths_.ProgramFolder);
   if (path.empty()) return;
-  LoadProfile(path, kExchangeSection, false, language_, settings_);
+  LoadUsableProfile(path, kExchangeSection, language_, settings_);
   update();
 }
 

@@ -1,11 +1,14 @@
 #include "app/ProgramFolders.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include "settings/ConfigFile.h"
+#include "settings/Diagnostics.h"
+#include "settings/FileAccess.h"
 
 namespace kestran {
 
@@ -17,6 +20,24 @@ bool Portable(const QDir& exe) {
 }
 QString UserFolder() {
   return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kestran-k510";
+}
+
+// Runs once the single-instance lock is held, so no save of ours is under way.
+Paths WithStaleFilesRemoved(const Paths& paths) {
+  RemoveStaleTemporaryFilesFor({paths.ConfigPath, paths.UserMacroFile(LanguageMode::English),
+                                paths.UserMacroFile(LanguageMode::Chinese)});
+  return paths;
+}
+
+// A user file that is there but cannot be read (a folder, a FIFO, no permission) is moved
+// aside, never deleted, so that the shipped copy can take its place.
+void MoveAsideUnreadable(const QString& target) {
+  const FileReadStatus status = ReadRegularFile(target.toStdString()).status;
+  if (status == FileReadStatus::Ok || status == FileReadStatus::Missing) return;
+  const QString aside =
+      target + QStringLiteral(".unreadable-") + QString::number(QDateTime::currentSecsSinceEpoch());
+  if (QFile::rename(target, aside))
+    DiagWarning(DiagArea::Files, "moved aside: " + aside.toStdString());
 }
 }  // namespace
 
@@ -33,21 +54,22 @@ Paths ResolveProgramPaths(const QString& executableFolder, LanguageMode firstSta
   const QDir exe(executableFolder);
   if (Portable(exe)) {
     const std::string folder = exe.absolutePath().toStdString();
-    return Paths::For(folder, folder + "/skins", folder + "/constMacro.dat");
+    return WithStaleFilesRemoved(Paths::For(folder, folder + "/skins", folder + "/constMacro.dat"));
   }
   const QString share = QDir::cleanPath(exe.absoluteFilePath(KESTRAN_DATA_FROM_BINDIR));
   const QString config = UserFolder();
   QDir().mkpath(config);
   for (const char* name : kUserFiles) {
     const QString target = config + "/" + name;
+    MoveAsideUnreadable(target);
     if (!QFileInfo::exists(target) && QFile::copy(share + "/" + name, target)) {
       QFile::setPermissions(
           target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
       if (target.endsWith("/config.ini")) WriteLanguage(target.toStdString(), firstStartLanguage);
     }
   }
-  return Paths::For(config.toStdString(), (share + "/skins").toStdString(),
-                    (share + "/constMacro.dat").toStdString());
+  return WithStaleFilesRemoved(Paths::For(config.toStdString(), (share + "/skins").toStdString(),
+                                          (share + "/constMacro.dat").toStdString()));
 }
 
 QIcon ApplicationIcon(const QString& executableFolder) {

@@ -15,8 +15,10 @@ LanguageMode LocaleLanguage(const QLocale& locale);
 // Portable mode: skins/ lies beside the executable; that folder is the program folder.
 // Installed mode: read-only data in <prefix>/share/kestran-k510; the program folder is
 // $XDG_CONFIG_HOME/kestran-k510 (default ~/.config/kestran-k510), filled on first start with
-// the shipped config.ini and user macro files. Files already there are never overwritten; a
-// config.ini copied there gets VER_SEL = firstStartLanguage.
+// the shipped config.ini and user macro files. Files already there are never overwritten; one
+// that cannot be read is renamed to "<name>.unreadable-<seconds>" and the shipped copy
+// recreated; a config.ini copied there gets VER_SEL = firstStartLanguage. Both modes remove the
+// temporary files a killed save left beside the user files.
 Paths ResolveProgramPaths(const QString& executableFolder,
                           LanguageMode firstStartLanguage = LocaleLanguage(QLocale::system()));
 

@@ -1,6 +1,7 @@
 #include "device/HidDescriptor.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <utility>
 
@@ -62,7 +63,9 @@ void Finish(const Collecting& c, bool usesIds, HidTopCollection& out) {
   out.usage = c.usage;
   for (const auto& [key, bits] : c.bits) {
     const auto [kind, id] = key;
-    const uint32_t bytes = static_cast<uint32_t>((bits + 7) / 8) + 1;
+    // In 64 bits: a hostile sum must not wrap to a small length that passes the size check.
+    const uint64_t bytes64 = (bits + 7) / 8 + 1;
+    const uint32_t bytes = static_cast<uint32_t>(std::min<uint64_t>(bytes64, UINT32_MAX));
     std::vector<uint8_t>* ids = &out.inputReportIds;
     uint32_t* length = &out.inputReportLength;
     if (kind == Kind::Output) {

@@ -29,7 +29,8 @@ struct HidDescriptorInfo {
 // Parses a report descriptor. Long items are skipped; Push/Pop keep the global state; a
 // 4-byte Usage carries its own page; a Usage Page given after a Usage still applies to it
 // (pages are resolved at the main item). Reports are summed per report ID and kind; the
-// longest gives the length. nullopt for a malformed or truncated descriptor.
+// longest gives the length; a length beyond 32 bits reads as UINT32_MAX, above every
+// buffer. nullopt for a malformed or truncated descriptor.
 std::optional<HidDescriptorInfo> ParseReportDescriptor(const uint8_t* data, std::size_t size);
 
 }  // namespace kestran

@@ -36,8 +36,10 @@ int ClampCount(int32_t n, int most) {
 // Reads macroNum and records 0..n-1 of one file into `slots`; returns n (clamped).
 int LoadSlots(const std::string& path, std::array<MacroSlot, kStoreSlots>& slots, int most,
               MacroStore& store, ShellServices& shell) {
-  if (!FileExists(path)) shell.ShowMessage(Messages::kFileNotFound);
   const IniSnapshot ini = IniSnapshot::Load(path);
+  // Whatever kept the file from being read (a folder in its place, permissions), the user sees
+  // the missing-file message; the read's warning line gives the reason.
+  if (!ini.exists()) shell.ShowMessage(Messages::kFileNotFound);
   const int n = ClampCount(ini.ReadInt(kMacroSection, kMacroCountKey, kCountCapacity), most);
   std::vector<MacroSlot> loaded(size_t(n), MacroSlot{});
   for (int k = 0; k < n; ++k)

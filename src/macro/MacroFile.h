@@ -28,8 +28,10 @@ std::string FormatMacroRecord(const MacroSlot& slot);
 void ParseMacroRecord(std::string_view record, MacroSlot& slot);
 
 // Fills the user slots 0..n-1 from the file (one parse of the file); n is macroNum clamped to
-// 0..12, currentMacro becomes n - 1 (0 when n is 0). A missing file shows "找不到配置文件"
-// and then reads as empty: macroNum 0, slots untouched.
+// 0..12, currentMacro becomes n - 1 (0 when n is 0). A file that is missing or cannot be read
+// (a folder or special file in its place, permissions, above the size cap) shows
+// "找不到配置文件" and then reads as empty: macroNum 0, slots untouched. A later save never
+// writes over a file that exists but could not be read.
 void LoadMacroFile(const std::string& path, MacroStore& store, ShellServices& shell);
 // The same for the constant slots and constMacroNum, n clamped to 0..13.
 void LoadConstMacroFile(const std::string& path, MacroStore& store, ShellServices& shell);

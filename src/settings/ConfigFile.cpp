@@ -1,5 +1,6 @@
 #include "settings/ConfigFile.h"
 
+#include "settings/Diagnostics.h"
 #include "settings/IniFile.h"
 
 namespace kestran {
@@ -52,6 +53,18 @@ void LoadProfile(const std::string& file, int number, bool fromReset, LanguageMo
   s.FIRE_TIME = num("FIRE_TIME");
 }
 
+bool LoadUsableProfile(const std::string& file, int number, LanguageMode language,
+                       ProfileSettings& s) {
+  LoadProfile(file, number, false, language, s);
+  for (int i = 0; i < kButtonSlots; ++i)
+    if (s.K[i] == FunctionCode::PrimaryClick) return false;
+  DiagWarning(DiagArea::Files, "section " + ProfileSection(number) + " of " + file +
+                                   " gives no button the primary click: factory defaults used");
+  ApplyFactoryDefaults(s);
+  SetCycleFlagsFromByte(s, s.CYC_7COL_EN);
+  return true;
+}
+
 void SaveProfile(const std::string& file, int number, const ProfileSettings& s) {
   const std::string section = ProfileSection(number);
   IniEditor ini(file);
@@ -98,7 +111,7 @@ StartupValues StartupRead(const std::string& file, ProfileSettings& s) {
   StartupValues v;
   v.CurrentProfile = ReadProfileInt(file, kInit, "CurConfig", kNumberCapacity);
   v.Language = ReadLanguage(file);
-  LoadProfile(file, v.CurrentProfile, false, v.Language, s);
+  LoadUsableProfile(file, v.CurrentProfile, v.Language, s);
   return v;
 }
 
@@ -110,7 +123,7 @@ void ResetAllProfiles(const std::string& file, int currentProfile, LanguageMode 
     LoadProfile(file, n, true, language, s);
     SaveProfile(file, n, s);
   }
-  LoadProfile(file, currentProfile, false, language, s);
+  LoadUsableProfile(file, currentProfile, language, s);
   if (hooks.RestoreDefaultMacros) hooks.RestoreDefaultMacros();
   if (hooks.UploadSettings) hooks.UploadSettings();
 }

@@ -17,6 +17,12 @@ inline constexpr int kExchangeSection = 7;
 // "CfgReset<N>". Missing keys read as 0. Does not change CurrentProfile.
 void LoadProfile(const std::string& file, int number, bool fromReset, LanguageMode language,
                  ProfileSettings& s);
+// LoadProfile of "Config<N>" for a profile that goes to the mouse: when no button gets the
+// primary click (a missing or unreadable file or section, a hand-edited one), the built-in
+// factory defaults replace what was read, so the mouse never loses its left click.
+// MACRO_MODE2 keeps the value read. True when the defaults were used.
+bool LoadUsableProfile(const std::string& file, int number, LanguageMode language,
+                       ProfileSettings& s);
 // Writes "Config<N>" in the fixed key order (one atomic file replace).
 void SaveProfile(const std::string& file, int number, const ProfileSettings& s);
 // Writes only DPI_LEVEL of "Config<N>". Safe to call from the action thread.
@@ -31,7 +37,7 @@ struct StartupValues {
   int CurrentProfile = 0;
   LanguageMode Language = LanguageMode::Chinese;
 };
-// CurConfig (capacity 5), then ReadLanguage, then LoadProfile(CurrentProfile).
+// CurConfig (capacity 5), then ReadLanguage, then LoadUsableProfile(CurrentProfile).
 StartupValues StartupRead(const std::string& file, ProfileSettings& s);
 
 // The parts of a factory reset that belong to the macro and device layers.
@@ -40,7 +46,7 @@ struct ResetHooks {
   std::function<void()> UploadSettings;
 };
 // Profile 1 from the built-in defaults, 5..2 from their factory sections, the current profile
-// shown again, then the default macros and an upload.
+// shown again (LoadUsableProfile: it is uploaded next), then the default macros and an upload.
 void ResetAllProfiles(const std::string& file, int currentProfile, LanguageMode language,
                       ProfileSettings& s, const ResetHooks& hooks);
 

@@ -1,15 +1,12 @@
 #include "settings/IniFile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "settings/Diagnostics.h"
 
 namespace kestran {
 
@@ -54,15 +51,6 @@ bool KeyLine(std::string_view line, std::string_view& key, std::string_view& val
   key = Trim(line.substr(0, eq));
   value = Trim(line.substr(eq + 1));
   return !key.empty();
-}
-
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
 }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
@@ -112,14 +100,18 @@ bool FileExists(const std::string& path) {
 }
 
 IniSnapshot IniSnapshot::Load(const std::string& path) {
-  std::string text;
-  if (!ReadWholeFile(path, text)) return {};
-  return FromText(text);
+  const FileRead file = ReadRegularFile(path);
+  if (!file.ok()) {
+    IniSnapshot none;
+    none.status_ = file.status;
+    return none;
+  }
+  return FromText(file.bytes);
 }
 
 IniSnapshot IniSnapshot::FromText(std::string_view text) {
   IniSnapshot snap;
-  snap.exists_ = true;
+  snap.status_ = FileReadStatus::Ok;
   if (text.substr(0, kBom.size()) == kBom) text.remove_prefix(kBom.size());
   decltype(sections_)::iterator current = snap.sections_.end();
   bool firstOccurrence = false;
@@ -152,8 +144,12 @@ int32_t IniSnapshot::ReadInt(std::string_view section, std::string_view key, int
 }
 
 IniEditor::IniEditor(std::string path) : lock_(WriteMutex()), path_(std::move(path)) {
-  std::string text;
-  if (!ReadWholeFile(path_, text)) return;
+  FileRead file = ReadRegularFile(path_);
+  // Something is there that could not be read: writing our keys alone over it would lose the
+  // rest, so Commit leaves it alone.
+  unreadable_ = file.status != FileReadStatus::Ok && file.status != FileReadStatus::Missing;
+  if (!file.ok()) return;
+  std::string& text = file.bytes;
   if (std::string_view(text).substr(0, kBom.size()) == kBom) {
     bom_ = std::string(kBom);
     text.erase(0, kBom.size());
@@ -217,33 +213,11 @@ std::string IniEditor::Text() const {
 }
 
 bool IniEditor::Commit() {
-  if (!changed_) {
-    if (lock_.owns_lock()) lock_.unlock();
-    return true;
-  }
-  std::string dir = ".";
-  size_t slash = path_.rfind('/');
-  if (slash != std::string::npos) dir = slash == 0 ? "/" : path_.substr(0, slash);
-  std::string tmp = dir + "/.kestran-XXXXXX";
-  int fd = ::mkstemp(tmp.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  mode_t mode = 0644;
-  if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  ::fchmod(fd, mode);
-  std::string text = Text();
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) break;
-    done += static_cast<size_t>(n);
-  }
-  bool ok = done == text.size() && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(tmp.c_str(), path_.c_str()) == 0) {
-    changed_ = false;
-  } else {
-    ::unlink(tmp.c_str());
+  if (changed_) {
+    if (unreadable_)
+      DiagWarning(DiagArea::Files, "not written " + path_ + ": it exists but could not be read");
+    else if (ReplaceFileAtomically(path_, Text()))
+      changed_ = false;
   }
   if (lock_.owns_lock()) lock_.unlock();
   return !changed_;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/FileAccess.h"
+
 namespace kestran {
 
 // Profile (INI) files with the semantics the program's files rely on:
@@ -15,7 +17,10 @@ namespace kestran {
 // - section and key names match case-insensitively (ASCII); the first match wins;
 // - a write creates the file, section and key as needed, replaces an existing key's line in
 //   place and leaves every other byte of the file as it was;
-// - a write replaces the file atomically (temporary file in the same folder, then rename).
+// - a write replaces the file atomically (ReplaceFileAtomically: temporary file beside the
+//   target, links followed, read-only files left alone);
+// - a file that exists but cannot be read (FileReadStatus other than Ok and Missing) reads as
+//   empty and is never written over.
 
 // Leading blanks, an optional sign, then decimal digits up to the first other character;
 // no digits give 0. Saturates at the int32 range instead of overflowing.
@@ -33,12 +38,20 @@ class IniSnapshot {
   static IniSnapshot Load(const std::string& path);
   static IniSnapshot FromText(std::string_view text);
 
-  bool exists() const { return exists_; }
+  // The file was read; false for a missing file and for one that could not be read.
+  bool exists() const { return status_ == FileReadStatus::Ok; }
+  FileReadStatus status() const { return status_; }
   std::string Read(std::string_view section, std::string_view key, int capacity) const;
   int32_t ReadInt(std::string_view section, std::string_view key, int capacity) const;
+  // Calls f(section, key, value) for every key that reads, names lower-cased, in name order.
+  template <class F>
+  void ForEachValue(F&& f) const {
+    for (const auto& [section, keys] : sections_)
+      for (const auto& [key, value] : keys) f(section, key, value);
+  }
 
  private:
-  bool exists_ = false;
+  FileReadStatus status_ = FileReadStatus::Missing;
   // lower-cased section name -> lower-cased key -> raw value (first occurrence wins)
   std::map<std::string, std::map<std::string, std::string, std::less<>>, std::less<>> sections_;
 };
@@ -52,7 +65,8 @@ class IniEditor {
   explicit IniEditor(std::string path);
   void Write(std::string_view section, std::string_view key, std::string_view value);
   void WriteInt(std::string_view section, std::string_view key, int64_t value);
-  // Replaces the file; false when it could not be written (callers do not report it).
+  // Replaces the file; false when it was not written (a warning line says why; callers do not
+  // report it). A file that existed but could not be read is never replaced.
   bool Commit();
   // The file's text as it would be written.
   std::string Text() const;
@@ -65,6 +79,7 @@ class IniEditor {
   std::string bom_;
   bool finalNewline_ = true;
   bool changed_ = false;
+  bool unreadable_ = false;
 };
 
 // Single-value conveniences over the two classes above.

@@ -176,13 +176,13 @@ void InputDispatch::LeftUp(int, int) {
   if (r == 2) {
     state_.MainHover = kNoRegion;
     SaveDpiLevel(ctx_.configPath, kAppliedSnapshot, s);
-    LoadProfile(ctx_.configPath, kAppliedSnapshot, false, ctx_.language, s);
+    LoadUsableProfile(ctx_.configPath, kAppliedSnapshot, ctx_.language, s);
     actions_.HideToTray();
   } else if (r == 3) {
     actions_.UploadSettings();
   } else if (r >= 4 && r <= 8) {
     ctx_.CurrentProfile = r - 3;
-    LoadProfile(ctx_.configPath, r - 3, false, ctx_.language, s);
+    LoadUsableProfile(ctx_.configPath, r - 3, ctx_.language, s);
     actions_.Invalidate(RepaintArea::Whole);
   } else if (r == 12) {
     state_.MainHover = kNoRegion;

@@ -16,9 +16,10 @@ using ListFields = std::array<std::string, 7>;
 // show "加载ini错误！" (once per value) and the first six fields are used as usual.
 ListFields SplitListValue(std::string_view value, ShellServices& shell);
 
-// Reads numbered list values of one file. The file is read once; when it does not exist,
-// "找不到配置文件" is shown and the program ends through ExitDriver, then every value reads
-// as empty. (One message per missing file, not one per value.)
+// Reads numbered list values of one file. The file is read once; when it does not exist or
+// cannot be read (a folder in its place, permissions, ...), "找不到配置文件" is shown and the
+// program ends through ExitDriver, then every value reads as empty. (One message per missing file,
+// not one per value.)
 class ListFileReader {
  public:
   ListFileReader(const std::string& path, ShellServices& shell);

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "settings/FileAccess.h"
+
 namespace kestran {
 
 void ImageCache::SetFolder(const QString& folder) {
@@ -24,7 +26,12 @@ const QImage& ImageCache::Get(const QString& name) {
   e.image = QImage();
   if (exists) {
     ++decodes_;
-    QImage decoded(folder_ + name);
+    // Through the program's one reading path: regular files only, size capped, no blocking.
+    const FileRead file = ReadRegularFile((folder_ + name).toStdString(), kMaxImageFileBytes);
+    QImage decoded;
+    if (file.ok())
+      decoded.loadFromData(reinterpret_cast<const uchar*>(file.bytes.data()),
+                           static_cast<int>(file.bytes.size()));
     if (!decoded.isNull()) e.image = decoded.convertToFormat(QImage::Format_RGB32);
   }
   return e.image;

@@ -1,5 +1,7 @@
 #include "skin/SkinLayout.h"
 
+#include <algorithm>
+
 #include "settings/IniFile.h"
 #include "settings/ListValue.h"
 
@@ -9,8 +11,14 @@ namespace {
 const SkinRegion kEmptyRegion{};
 const std::string kEmptyText;
 
+// Layout numbers are clamped so that sums of coordinates and sizes (QRect's right edge, a
+// region's far corner) cannot overflow; a region that far out lies off the window.
+int32_t Coordinate(const std::string& field) {
+  return std::clamp(DecimalValue(field), -kMaxLayoutCoordinate, kMaxLayoutCoordinate);
+}
+
 SkinRegion RegionOf(const ListFields& f) {
-  return {DecimalValue(f[1]), DecimalValue(f[2]), DecimalValue(f[3]), DecimalValue(f[4])};
+  return {Coordinate(f[1]), Coordinate(f[2]), Coordinate(f[3]), Coordinate(f[4])};
 }
 
 ControlBox BoxOf(const SkinRegion& r) {

@@ -10,6 +10,9 @@
 
 namespace kestran {
 
+// Coordinates and sizes read from layouts lie within +-kMaxLayoutCoordinate.
+inline constexpr int32_t kMaxLayoutCoordinate = 32767;
+
 // Regions and labels of one layout file. Entry k comes from key k of section BUTTONPOS.
 // Capacity is fixed per file; reads outside it give an empty region and an empty label.
 class SkinLayout {

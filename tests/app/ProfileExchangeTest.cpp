@@ -20,7 +20,7 @@ class ExchangeWindow {
   ExchangeWindow()
       : window_(Paths::For(folder.path(), folder.path() + "/skins",
                            folder.path() + "/constMacro.dat")) {
-    folder.Write("config.ini", "[Init]\nCurConfig=3\nVER_SEL=1\n[Config3]\nFIRE_TIME=40\n");
+    folder.Write("config.ini", "[Init]\nCurConfig=3\nVER_SEL=1\n[Config3]\nK0=1\nFIRE_TIME=40\n");
     for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
                              "skins/INI_EN/skin_advance_en.ini", "skins/INI_EN/LBWarning_en.ini"})
       folder.Write(name, "[BUTTONPOS]\n");
@@ -95,10 +95,17 @@ TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
   window->ExportProfile();  // cancelled
   EXPECT_EQ(window->settings().FIRE_TIME, 30);
 
-  window.chosen = window.folder.Write("partial.ini", "[Config7]\nDPI_SPEED=6\n");
+  window.chosen = window.folder.Write("partial.ini", "[Config7]\nK0=1\nDPI_SPEED=6\n");
   window->ImportProfile();
   EXPECT_EQ(window->settings().FIRE_TIME, 0);
   EXPECT_EQ(window->settings().DPI_SPEED, 6);
+
+  // A file that gives no button the primary click (here: no "Config7") gives the factory
+  // profile, which an apply may send safely.
+  window.chosen = window.folder.Write("other.ini", "[Config1]\nK0=1\nFIRE_TIME=7\n");
+  window->ImportProfile();
+  EXPECT_EQ(window->settings().K[0], 1);
+  EXPECT_EQ(window->settings().FIRE_TIME, 50);
 }
 
 TEST(MacroExchange, ExportThenImportBringsTheMacrosBackWithoutSavingTheUserFile) {

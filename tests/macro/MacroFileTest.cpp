@@ -14,6 +14,8 @@
 #include "macro/KeyNames.h"
 #include "settings/IniFile.h"
 #include "support/FakeShell.h"
+#include "support/HostileFiles.h"
+#include "support/TempDir.h"
 
 namespace kestran {
 namespace {
@@ -234,6 +236,36 @@ TEST_F(MacroFileTest, RestoreDefaultMacrosLoadsLanguageDefaultsAndSavesUserFile)
   EXPECT_EQ(MacroName(saved.userSlots[0]), u"english");
   EXPECT_FALSE(fs::exists(Path("Macro_CN.dat")));
   EXPECT_TRUE(shell_.messages.empty());
+}
+
+// Loading never hangs or overflows, whatever lies at the path; a save never replaces a file
+// that could not be read or may not be written.
+TEST_F(MacroFileTest, HostileFilesLoadSafelyAndAreNeverWrittenOver) {
+  test::TempDir dir;
+  const std::string text = "[Macros]\nmacroNum=99999999999\n" + test::HostileText("");
+  for (const auto& f : test::MakeHostileFiles(dir, text)) {
+    test::FakeShell shell;
+    MacroStore store;
+    LoadMacroFile(f.path, store, shell);
+    EXPECT_EQ(shell.messages.size(), f.readable ? 0u : 1u) << f.name;
+    EXPECT_GE(store.macroNum, 0) << f.name;
+    EXPECT_LE(store.macroNum, kMaxUserMacros) << f.name;
+    // Record 0 is a 100 KB line: cut to one record, every field a byte.
+    if (f.readable && f.name != "empty") {
+      EXPECT_EQ(store.userSlots[0].name[0], 999 & 0xFF);
+    }
+
+    store.macroNum = 1;
+    SaveMacroFile(f.path, store);
+    if (!f.readable || f.name == "readonly") {
+      std::error_code ec;
+      if (std::filesystem::is_regular_file(f.path, ec) && ::access(f.path.c_str(), R_OK) == 0) {
+        EXPECT_EQ(dir.Read(f.name), text) << f.name;
+      }
+    } else {
+      EXPECT_EQ(ReadProfileInt(f.path, kMacroSection, kMacroCountKey, 3), 1) << f.name;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "settings/IniFile.h"
@@ -121,10 +122,55 @@ TEST(StartupRead, CurConfigAndLanguageEdgeCases) {
     const StartupValues v = StartupRead(path, s);
     EXPECT_EQ(v.CurrentProfile, c.profile) << c.init;
     EXPECT_EQ(v.Language, c.language) << c.init;
-    EXPECT_EQ(s.FIRE_TIME, c.profile == 3 ? 102 : 0) << c.init;
+    // A profile without a section gives the factory defaults (FIRE_TIME 50).
+    EXPECT_EQ(s.FIRE_TIME, c.profile == 3 ? 102 : 50) << c.init;
   }
   ProfileSettings s;
   EXPECT_EQ(StartupRead("/nonexistent/config.ini", s).CurrentProfile, 0);
+}
+
+// Whatever the file holds, the profile that start-up (and later an upload) uses keeps a button
+// with the primary click; a usable section is taken as it stands.
+TEST(StartupRead, NeverGivesAProfileWithoutThePrimaryClick) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool defaults;
+  } cases[] = {
+      {"empty file", "", true},
+      {"garbage", std::string("\x01\xFF[[[=\n\0\0K0=1\n", 14), true},
+      {"CurConfig names a profile without a section",
+       "[Init]\nCurConfig=4\n" + Section("Config1", 1), true},
+      {"section without K keys", "[Init]\nCurConfig=1\n[Config1]\nFIRE_TIME=7\nMACRO_MODE2=1\n",
+       true},
+      {"no button has code 1", "[Init]\nCurConfig=1\n[Config1]\nK0=2\nK1=3\n", true},
+      {"12345 reads profile 1234, used as it stands",
+       "[Init]\nCurConfig=12345\n" + Section("Config1234", 3), false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Write("config.ini", c.text);
+    ProfileSettings s;
+    StartupRead(path, s);
+    bool primary = false;
+    for (int i = 0; i < kButtonSlots; ++i)
+      primary = primary || s.K[i] == FunctionCode::PrimaryClick;
+    EXPECT_TRUE(primary) << c.name;
+    EXPECT_EQ(s.FIRE_TIME, c.defaults ? 50 : 103) << c.name;
+    if (c.defaults) {
+      EXPECT_EQ(s.CYC_7COL_EN, 0x7F) << c.name;
+    }
+  }
+  // MACRO_MODE2 is no factory setting: the value read stays.
+  TempDir dir;
+  ProfileSettings s;
+  StartupRead(dir.Write("config.ini", "[Config0]\nMACRO_MODE2=1\n"), s);
+  EXPECT_EQ(s.MACRO_MODE2, 1);
+  // An unreadable file (here a folder) gives the defaults too and is left alone.
+  std::filesystem::create_directory(dir / "folder.ini");
+  StartupRead(dir / "folder.ini", s);
+  EXPECT_EQ(s.K[0], FunctionCode::PrimaryClick);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.ini"));
 }
 
 class ResetAllProfilesTest : public ::testing::Test {

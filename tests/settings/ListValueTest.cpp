@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/FakeShell.h"
+#include "support/HostileFiles.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -57,6 +58,23 @@ TEST(ListFileReader, ReadsNumberedKeysOfASection) {
   EXPECT_EQ(reader.ReadListValue("BUTTONPOS", 1), ListFields{});
   EXPECT_TRUE(shell.messages.empty());
   EXPECT_EQ(shell.exits, 0);
+}
+
+// Whatever lies at a layout's path, the reader neither hangs nor grows without bound: what
+// cannot be read (a folder, FIFO, device, link loop) is a missing file.
+TEST(ListFileReader, HostileFilesReadOrCountAsMissing) {
+  test::TempDir dir;
+  for (const auto& f : test::MakeHostileFiles(dir, test::HostileText("BUTTONPOS"))) {
+    FakeShell shell;
+    ListFileReader reader(f.path, shell);
+    EXPECT_EQ(reader.exists(), f.readable) << f.name;
+    EXPECT_EQ(shell.exits, f.readable ? 0 : 1) << f.name;
+    EXPECT_EQ(shell.messages.size(), f.readable ? 0u : 1u) << f.name;
+    // The 100 KB value is cut to 259 characters.
+    EXPECT_EQ(reader.ReadListValue("BUTTONPOS", 0)[0].size(),
+              f.readable && f.name != "empty" ? 259u : 0u)
+        << f.name;
+  }
 }
 
 }  // namespace

@@ -135,5 +135,39 @@ TEST_F(SkinLayoutTest, MissingFileEndsTheProgramAndLoadsEmptyValues) {
   EXPECT_EQ(layouts.ColourLayout.Label(3), "");
 }
 
+// Extreme coordinates are clamped at load, so no sum of a coordinate and a size overflows and
+// a region far outside the window stays outside it.
+TEST_F(SkinLayoutTest, ExtremeCoordinatesAreClamped) {
+  WriteAll(LanguageMode::English,
+           "[BUTTONPOS]\n0=a,2147483647,-2147483648,2000000000,2000000000,x,\n"
+           "1=a,-99999999999,99999999999,-2000000000,5,y,\n2=a,10,20,30,40,z,\n",
+           "[BUTTONPOS]\n", "[BUTTONPOS]\n[EDIT]\n2=e,2147483647,2147483647,2147483647,1,\n",
+           "[BUTTONPOS]\n");
+  LoadSkinLayouts(folder, LanguageMode::English, shell, layouts);
+  const SkinRegion far = layouts.MainLayout.Region(0);
+  EXPECT_EQ(far.x, kMaxLayoutCoordinate);
+  EXPECT_EQ(far.y, -kMaxLayoutCoordinate);
+  EXPECT_EQ(far.width, kMaxLayoutCoordinate);
+  EXPECT_FALSE(far.Contains(0, 0));
+  EXPECT_FALSE(far.Contains(600, 400));
+  const SkinRegion negative = layouts.MainLayout.Region(1);
+  EXPECT_EQ(negative.x, -kMaxLayoutCoordinate);
+  EXPECT_EQ(negative.width, -kMaxLayoutCoordinate);
+  EXPECT_FALSE(negative.Contains(0, 0));
+  EXPECT_EQ(layouts.MainLayout.Region(2).width, 30);  // ordinary values as they were
+  EXPECT_EQ(layouts.Boxes.spareBox.right, 2 * kMaxLayoutCoordinate);
+}
+
+// A folder where a layout file should be is a missing file: the message, then the end.
+TEST_F(SkinLayoutTest, FolderInPlaceOfALayoutIsMissing) {
+  WriteAll(LanguageMode::English, "[BUTTONPOS]\n0=a,1,1,1,1,Save,\n", "[BUTTONPOS]\n",
+           "[BUTTONPOS]\n", "[BUTTONPOS]\n");
+  std::filesystem::remove(folder + ColourLayoutFile(LanguageMode::English));
+  std::filesystem::create_directory(folder + ColourLayoutFile(LanguageMode::English));
+  LoadSkinLayouts(folder, LanguageMode::English, shell, layouts);
+  EXPECT_EQ(shell.messages, std::vector<std::string>{"找不到配置文件"});
+  EXPECT_EQ(shell.exits, 1);
+}
+
 }  // namespace
 }  // namespace kestran
