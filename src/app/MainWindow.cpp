@@ -63,9 +63,9 @@ bool CZOL_ZUroroDlg::Initialise() {
     ExitDriver();
     return false;
   }
-  if (DiscoveryOutcome(link_) == DeviceAccess::Denied) {
+  if (const DeviceAccess access = DiscoveryOutcome(link_); access != DeviceAccess::Usable) {
     // Running on would report every change as applied while nothing reaches the mouse.
-    ShowAccessDenied();
+    ShowUnusableDevice(access);
     ExitDriver();
     return false;
   }

@@ -15,6 +15,7 @@
 #include "app/TrayIcon.h"
 #include "device/DeviceLink.h"
 #include "device/DeviceThreads.h"
+#include "device/Discovery.h"
 #include "device/HidServices.h"
 #include "device/SystemMouseSettings.h"
 #include "macro/MacroStore.h"
@@ -118,9 +119,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void BuildMenus();
   void RefreshMacroList();
   bool FindDevice();
-  // The mouse is there but its nodes may not be opened: why and how to fix it, in a message
-  // box and on stderr.
-  void ShowAccessDenied();
+  // The mouse is there but this program cannot drive it (its nodes may not be opened, or another
+  // copy of the program holds it): why and what to do, in a message box and on stderr.
+  void ShowUnusableDevice(DeviceAccess access);
   int UploadSettings();  // the reports that could not be sent
   void AddTrayIcon();
   void RemoveTrayIcon();

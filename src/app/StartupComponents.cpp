@@ -85,7 +85,14 @@ bool CZOL_ZUroroDlg::FindDevice() {
   return kestran::FindDevice(link_, *hid_);
 }
 
-void CZOL_ZUroroDlg::ShowAccessDenied() {
+void CZOL_ZUroroDlg::ShowUnusableDevice(DeviceAccess access) {
+  if (access == DeviceAccess::Busy) {
+    const std::string text = AlreadyDrivenMessage(language_, link_.busyPath);
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+    ShowMessage(text);
+    return;
+  }
   // The shipped rule: beside a portable copy, or where an install to this prefix put it.
   const QString exe = QCoreApplication::applicationDirPath();
   std::string rule = kUdevRuleName;

@@ -77,6 +77,9 @@ struct DeviceLink {
   // The node of a vendor collection that is present but that this user may not open (empty
   // when every open was allowed). User-interface thread only.
   std::string deniedPath;
+  // The node of the write collection when another process holds it for writing (empty
+  // otherwise). User-interface thread only.
+  std::string busyPath;
 
   // Probe handles of matching collections, kept open like the others.
   std::vector<std::unique_ptr<HidHandle>> probeHandles;

@@ -29,6 +29,9 @@ void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const s
   const std::string node = path.substr(0, path.rfind('#'));
   if (error == HidOpenError::AccessDenied) {
     if (link.deniedPath.empty()) link.deniedPath = node;
+  } else if (error == HidOpenError::Busy) {
+    link.busyPath = node;
+    DiagWarning(DiagArea::Discovery, "another process already drives the mouse through " + node);
   } else {
     DiagWarning(
         DiagArea::Discovery,
@@ -84,7 +87,8 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
 
 DeviceAccess DiscoveryOutcome(const DeviceLink& link) {
   if (!link.found) return DeviceAccess::Absent;
-  return link.deniedPath.empty() ? DeviceAccess::Usable : DeviceAccess::Denied;
+  if (!link.deniedPath.empty()) return DeviceAccess::Denied;
+  return link.busyPath.empty() ? DeviceAccess::Usable : DeviceAccess::Busy;
 }
 
 std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
@@ -114,6 +118,17 @@ std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
          "    sudo udevadm control --reload\n"
          "    sudo udevadm trigger --subsystem-match=hidraw\n"
          "然后重新启动本程序。";
+}
+
+std::string AlreadyDrivenMessage(LanguageMode mode, const std::string& node) {
+  if (IsEnglish(mode))
+    return std::string("The ") + kDeviceDisplayName +
+           " is already driven by another running copy of this program (another login or "
+           "session holds " +
+           node + "). End that copy first, then start the program again.";
+  return std::string("【") + kDeviceDisplayName +
+         "】已由本程序的另一个运行副本驱动（另一个登录或会话占用了 " + node +
+         "）。请先结束该副本，然后重新启动本程序。";
 }
 
 bool IsOurDeviceInterface(const DeviceNotification& n, const DeviceLink& link) {

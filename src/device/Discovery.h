@@ -18,8 +18,9 @@ inline constexpr int kDiscoveryIndices = 100;
 bool FindDevice(DeviceLink& link, HidServices& services);
 
 // What start-up makes of FindDevice: no mouse, a mouse whose vendor collections this user may
-// not open (the program must not run with it: every send would fail unseen), or a usable one.
-enum class DeviceAccess { Absent, Denied, Usable };
+// not open (the program must not run with it: every send would fail unseen), a mouse that
+// another copy of the program already drives, or a usable one.
+enum class DeviceAccess { Absent, Denied, Busy, Usable };
 DeviceAccess DiscoveryOutcome(const DeviceLink& link);
 
 // The udev rule shipped with the program, which gives the user at the seat the mouse's nodes.
@@ -29,6 +30,9 @@ inline constexpr const char* kUdevRuleName = "70-kestran-k510.rules";
 // bare name when it is not found).
 std::string AccessDeniedMessage(LanguageMode mode, const std::string& node,
                                 const std::string& rule);
+// Why a second copy of the program (one whose single-instance lock lives elsewhere, as in
+// another login) does not run: `node` is the mouse's node that the first copy holds.
+std::string AlreadyDrivenMessage(LanguageMode mode, const std::string& node);
 
 // A device-change notification as the removal monitor delivers it.
 inline constexpr int kDeviceInterfaceType = 5;

@@ -29,8 +29,9 @@ struct HidCollectionInfo {
 enum class HidAccess { None, Read, Write };
 
 // Why an open failed. AccessDenied means the collection is there but this user may not open
-// it with the access asked for (EACCES, EPERM): not the same as absent.
-enum class HidOpenError { None, Gone, AccessDenied, Refused, Failed };
+// it with the access asked for (EACCES, EPERM): not the same as absent. Busy means another
+// process already holds the collection for writing: one program drives the mouse at a time.
+enum class HidOpenError { None, Gone, AccessDenied, Busy, Refused, Failed };
 
 // An open collection. Handles are used from several threads: reads on one thread, sends on
 // another; an implementation makes each call safe against the others.

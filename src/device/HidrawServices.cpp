@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -313,6 +314,14 @@ std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAcce
                      : (error == ENOENT || error == ENODEV || error == ENXIO)
                          ? HidOpenError::Gone
                          : HidOpenError::Failed;
+    return nullptr;
+  }
+  // One writer per mouse: a second copy of the program (another login, another runtime folder,
+  // so its single-instance lock is elsewhere) must not interleave its reports with ours. The
+  // lock ends with the descriptor.
+  if (access == HidAccess::Write && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    sys_.close(fd);
+    lastOpenError_ = HidOpenError::Busy;
     return nullptr;
   }
   lastOpenError_ = HidOpenError::None;

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -102,6 +104,16 @@ struct VirtualK510::State {
 
   std::mutex logMutex;
   std::FILE* log = nullptr;
+  bool writerLocked = false;  // this process holds the lock on the log
+
+  // One writer per folder, held until the log is closed. False when another process holds it.
+  bool LockWriter() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (writerLocked || log == nullptr) return true;
+    if (::flock(::fileno(log), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+    writerLocked = true;
+    return true;
+  }
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
   std::mutex handlerMutex;
@@ -332,6 +344,11 @@ std::unique_ptr<HidHandle> VirtualK510::Open(const std::string& path, HidAccess 
     const Device& device = state_->devices[isMouse ? 1 : 0];
     const std::size_t index = std::stoul(path.substr(path.rfind('#') + 1));
     const HidTopCollection& c = device.descriptor.collections[index];
+    if (access == HidAccess::Write && isMouse && !state_->LockWriter()) {
+      lastOpenError_ = HidOpenError::Busy;
+      return nullptr;
+    }
+    lastOpenError_ = HidOpenError::None;
     std::shared_ptr<State::Reader> reader;
     if (access == HidAccess::Read && isMouse) {
       reader = std::make_shared<State::Reader>();
@@ -343,6 +360,7 @@ std::unique_ptr<HidHandle> VirtualK510::Open(const std::string& path, HidAccess 
     return std::make_unique<VirtualHandle>(state_, access, info, c.featureReportIds, isMouse,
                                            std::move(reader));
   }
+  lastOpenError_ = HidOpenError::Gone;
   return nullptr;
 }
 

@@ -28,7 +28,10 @@ class VirtualK510 : public HidServices {
   VirtualK510& operator=(const VirtualK510&) = delete;
 
   std::vector<HidCollectionInfo> Enumerate() override;
+  // Opening the mouse's collections for writing takes an exclusive lock on DIR/reports.log, as
+  // the hidraw services lock the node: a second program on the same folder gets Busy.
   std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override;
+  HidOpenError LastOpenError() const override { return lastOpenError_; }
   void SetRemovalHandler(RemovalHandler handler) override;
   void RegisterRemovalNotifications() override;
 
@@ -50,6 +53,7 @@ class VirtualK510 : public HidServices {
   int fifoFd_ = -1;
   int stopPipe_[2] = {-1, -1};
   std::thread fifoThread_;
+  HidOpenError lastOpenError_ = HidOpenError::None;
 };
 
 }  // namespace kestran

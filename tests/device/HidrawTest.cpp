@@ -220,6 +220,39 @@ TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
   }
 }
 
+// A second copy of the program (its single-instance lock elsewhere, as in another login) finds
+// the mouse taken: only one process writes it; the node is free again once the first is gone.
+TEST(HidrawTest, OnlyOneProcessDrivesTheMouse) {
+  FakeTree tree;
+  tree.Add("hidraw1", 0x18F8, 0x1086, kK510);
+  HidrawServices first(tree.Sys(), tree.Dev());
+  auto firstLink = std::make_unique<DeviceLink>();
+  ASSERT_TRUE(FindDevice(*firstLink, first));
+  ASSERT_EQ(DiscoveryOutcome(*firstLink), DeviceAccess::Usable);
+
+  HidrawServices second(tree.Sys(), tree.Dev());
+  DeviceLink secondLink;
+  EXPECT_TRUE(FindDevice(secondLink, second));
+  EXPECT_EQ(DiscoveryOutcome(secondLink), DeviceAccess::Busy);
+  EXPECT_EQ(second.LastOpenError(), HidOpenError::Busy);
+  EXPECT_EQ(secondLink.busyPath, tree.Dev() + "/hidraw1");
+  EXPECT_NE(secondLink.writeHandle.State(), HandleState::Open);
+
+  firstLink.reset();
+  DeviceLink third;
+  EXPECT_TRUE(FindDevice(third, second));
+  EXPECT_EQ(DiscoveryOutcome(third), DeviceAccess::Usable);
+}
+
+TEST(HidrawTest, AlreadyDrivenMessageNamesTheNodeInBothLanguages) {
+  for (LanguageMode mode : {LanguageMode::English, LanguageMode::Chinese}) {
+    const std::string text = AlreadyDrivenMessage(mode, "/dev/hidraw7");
+    EXPECT_THAT(text, testing::HasSubstr("/dev/hidraw7"));
+    EXPECT_THAT(text,
+                testing::HasSubstr(IsEnglish(mode) ? "another running copy" : "另一个运行副本"));
+  }
+}
+
 TEST(HidrawTest, AccessMessageNamesTheNodeTheRuleAndBothUdevadmCommands) {
   for (LanguageMode mode : {LanguageMode::English, LanguageMode::Chinese}) {
     const std::string text =

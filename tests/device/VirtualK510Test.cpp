@@ -46,6 +46,26 @@ TEST(VirtualK510Test, ListsAnotherDeviceBeforeTheMouse) {
   EXPECT_EQ(link.writeCaps.featureReportLength, 8);
 }
 
+// Two programs on one virtual mouse folder: the second finds the mouse driven by the first.
+TEST(VirtualK510Test, OnlyOneProgramWritesTheMouse) {
+  test::TempDir dir;
+  auto first = std::make_unique<VirtualK510>(dir.path());
+  auto firstLink = std::make_unique<DeviceLink>();
+  ASSERT_TRUE(FindDevice(*firstLink, *first));
+  ASSERT_EQ(DiscoveryOutcome(*firstLink), DeviceAccess::Usable);
+
+  VirtualK510 second(dir.path());
+  DeviceLink secondLink;
+  EXPECT_TRUE(FindDevice(secondLink, second));
+  EXPECT_EQ(DiscoveryOutcome(secondLink), DeviceAccess::Busy);
+
+  firstLink.reset();  // its handles share the first program's log, and so its lock
+  first.reset();
+  DeviceLink again;
+  EXPECT_TRUE(FindDevice(again, second));
+  EXPECT_EQ(DiscoveryOutcome(again), DeviceAccess::Usable);
+}
+
 TEST(VirtualK510Test, FifoLinesBecomeInputReportsOfTheirCollection) {
   test::TempDir dir;
   VirtualK510 mouse(dir.path());

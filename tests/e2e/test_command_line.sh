@@ -79,6 +79,12 @@ sleep 0.5
 run second-start 0 '' '' 
 wait_window 'KESTRAN Gaming Mouse' 10 >/dev/null || fail "a plain second start did not restore the window"
 kill -0 $app 2>/dev/null || fail "the first instance ended"
+# A copy whose single-instance lock lives elsewhere (another login's runtime folder) finds the
+# mouse driven by the first and leaves it alone.
+XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestran-e2e-run-XXXXXX) \
+  run other-session 1 '' 'already driven by another running copy' --hidden
+[ "$(reports "$mouse")" -eq 84 ] || fail "a second copy wrote to the mouse: $(reports "$mouse") reports"
+kill -0 $app 2>/dev/null || fail "the first instance ended"
 
 echo unplug >"$mouse/input"
 rc=0
