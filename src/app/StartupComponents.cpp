@@ -85,26 +85,25 @@ bool CZOL_ZUroroDlg::FindDevice() {
   return kestran::FindDevice(link_, *hid_);
 }
 
-void CZOL_ZUroroDlg::ShowUnusableDevice(DeviceAccess access) {
-  if (access == DeviceAccess::Busy) {
-    const std::string text = AlreadyDrivenMessage(language_, link_.busyPath);
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
-    ShowMessage(text);
-    return;
-  }
-  // The shipped rule: beside a portable copy, or where an install to this prefix put it.
+namespace {
+// The shipped udev rule: beside a portable copy, or where an install to this prefix put it;
+// its bare name when neither is there.
+std::string ShippedUdevRule() {
   const QString exe = QCoreApplication::applicationDirPath();
-  std::string rule = kUdevRuleName;
   for (const QString& candidate :
        {exe + QStringLiteral("/") + QLatin1String(kUdevRuleName),
         exe + QStringLiteral("/../lib/udev/rules.d/") + QLatin1String(kUdevRuleName)}) {
-    if (QFileInfo::exists(candidate)) {
-      rule = QFileInfo(candidate).canonicalFilePath().toStdString();
-      break;
-    }
+    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath().toStdString();
   }
-  const std::string text = AccessDeniedMessage(language_, link_.deniedPath, rule);
+  return kUdevRuleName;
+}
+}  // namespace
+
+void CZOL_ZUroroDlg::ShowUnusableDevice(DeviceAccess access) {
+  const std::string text =
+      access == DeviceAccess::Busy
+          ? AlreadyDrivenMessage(language_, link_.busyPath)
+          : AccessDeniedMessage(language_, link_.deniedPath, ShippedUdevRule());
   std::fprintf(stderr, "%s\n", text.c_str());
   std::fflush(stderr);
   ShowMessage(text);
