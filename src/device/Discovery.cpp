@@ -1,20 +1,11 @@
 #include "device/Discovery.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "settings/Diagnostics.h"
 #include "settings/ProgramState.h"
 
 namespace kestran {
 
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 HidCaps CapsOf(const HidCollectionInfo& info) {
   return {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
@@ -43,8 +34,9 @@ void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const s
 
 bool RemovalConcerns(const std::string& removed, const std::string& path) {
   if (removed.empty()) return false;
-  const std::string r = Lower(removed);
-  const std::string p = Lower(path);
+  // Device paths are case-sensitive: compared as they are.
+  const std::string& r = removed;
+  const std::string& p = path;
   if (r == p) return true;
   return r.find('#') == std::string::npos && p.size() > r.size() &&
          p.compare(0, r.size(), r) == 0 && p[r.size()] == '#';

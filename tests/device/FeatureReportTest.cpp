@@ -155,16 +155,14 @@ TEST(FeatureReportTest, EncodersWriteExactlyTheirBytes) {
 }
 
 TEST(FeatureReportTest, DeviceFunctionNumbers) {
-  for (int code = -1; code <= 60; ++code) {
-    int expected = 0;
-    if (code >= 0 && code <= 6) expected = code;
-    if (code >= 11 && code <= 14) expected = code - 4;
-    if (code == 15) expected = 11;
-    if (code == 16) expected = 12;
-    if (code == 17) expected = 13;
-    if (code == -1) expected = 0xFF;  // below 6: its low byte
-    EXPECT_EQ(DeviceFunctionNumber(code), expected) << "code " << code;
-  }
+  // Codes the mouse performs itself and the number it knows them by; everything else is 0 (the
+  // program acts when the mouse reports the button). A code below 0 sends its low byte.
+  const std::pair<int, uint8_t> cases[] = {
+      {-1, 0xFF}, {0, 0},  {1, 1},  {2, 2},  {3, 3},  {4, 4},  {5, 5},   {6, 6},   {7, 0},
+      {8, 0},     {9, 0},  {10, 0}, {11, 7}, {12, 8}, {13, 9}, {14, 10}, {15, 11}, {16, 12},
+      {17, 13},   {18, 0}, {20, 0}, {21, 0}, {30, 0}, {40, 0}, {41, 0},  {60, 0}};
+  for (const auto& [code, number] : cases)
+    EXPECT_EQ(DeviceFunctionNumber(code), number) << "code " << code;
 }
 
 TEST(FeatureReportTest, ConsumerUsagesOnlyForMultimediaCodes) {

@@ -133,6 +133,28 @@ TEST(HidrawTest, FindDeviceStopsRightAfterOpeningBothCollections) {
   EXPECT_EQ(spy.registrations, 4);  // once per matching collection
 }
 
+TEST(HidrawTest, FindDeviceTakesTheUsageOneCollectionsWhenOthersOfTheirPagesComeFirst) {
+  // Vendor pages 0xFF00 and 0xFF01 with usage 2 (reports 9 and 10) ahead of the mouse's own.
+  Bytes descriptor = {0x06, 0x00, 0xFF, 0x09, 0x02, 0xA1, 0x01, 0x85, 0x09, 0x75, 0x08,
+                      0x95, 0x07, 0x81, 0x02, 0xC0, 0x06, 0x01, 0xFF, 0x09, 0x02, 0xA1,
+                      0x01, 0x85, 0x0A, 0x75, 0x08, 0x95, 0x07, 0xB1, 0x02, 0xC0};
+  descriptor.insert(descriptor.end(), kK510.begin(), kK510.end());
+  FakeTree tree;
+  tree.Add("hidraw0", 0x18F8, 0x1086, descriptor);
+  HidrawServices hid(tree.Sys(), tree.Dev());
+  SpyServices spy(hid);
+  DeviceLink link;
+  ASSERT_TRUE(FindDevice(link, spy));
+  const std::string m = tree.Dev() + "/hidraw0#";
+  std::vector<std::pair<std::string, HidAccess>> used;
+  for (const auto& open : spy.opens)
+    if (open.second != HidAccess::None) used.push_back(open);
+  EXPECT_THAT(used, ElementsAre(Pair(m + "4", HidAccess::Read), Pair(m + "5", HidAccess::Write)));
+  EXPECT_EQ(link.devicePath, m + "5");
+  EXPECT_EQ(link.readHandle.State(), HandleState::Open);
+  EXPECT_EQ(link.writeHandle.State(), HandleState::Open);
+}
+
 TEST(HidrawTest, FindDeviceWithoutWriteCollectionWalksAllHundredIndices) {
   FakeTree tree;
   tree.Add("hidraw0", 0x18F8, 0x1086, kK510WithoutFeature);  // indices 0..2
@@ -272,8 +294,8 @@ TEST(HidrawTest, RemovalNotificationsMatchTheMouseOnly) {
   link.devicePath = "/dev/hidraw3#3";
   const std::vector<std::pair<DeviceNotification, bool>> cases = {
       {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3#3"}, true},
-      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/DEV/HIDRAW3#3"}, true},
-      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3"}, true},  // the whole node
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/DEV/HIDRAW3#3"}, false},  // case counts
+      {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3"}, true},     // the whole node
       {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw3#2"}, false},
       {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw33"}, false},
       {{kDeviceRemoveComplete, kDeviceInterfaceType, "/dev/hidraw"}, false},

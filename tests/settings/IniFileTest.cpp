@@ -87,6 +87,15 @@ TEST(IniEditor, NewKeyGoesAfterTheSectionsLastLineAndNewSectionAtTheEnd) {
   EXPECT_EQ(dir.Read("c.ini"), "[A]\na=1\nc=3\n\n[B]\nb=2\n[Z]\nz=9\n");
 }
 
+TEST(IniEditor, WritesIntoTheFirstOfTwoSectionsOfOneNameTheOneThatIsRead) {
+  TempDir dir;
+  const std::string path = dir.Write("c.ini", "[A]\nk=1\n[B]\nb=2\n[a]\nk=2\n");
+  ASSERT_TRUE(WriteProfileString(path, "A", "k", "7"));
+  ASSERT_TRUE(WriteProfileString(path, "A", "n", "8"));
+  EXPECT_EQ(dir.Read("c.ini"), "[A]\nk=7\nn=8\n[B]\nb=2\n[a]\nk=2\n");
+  EXPECT_EQ(ReadProfileInt(path, "A", "k", 5), 7);
+}
+
 TEST(IniEditor, UnterminatedLastLineGetsItsEndingBeforeNewText) {
   TempDir dir;
   const std::string path = dir.Write("c.ini", "[A]\na=1");
