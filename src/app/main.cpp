@@ -73,11 +73,16 @@ int RunWindow(int argc, char** argv, bool hidden) {
   NameApplication();
   QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
   QApplication::setWindowIcon(kestran::ApplicationIcon(app.applicationDirPath()));
-  QApplication::setDesktopFileName(QStringLiteral("kestran-k510"));
+  QApplication::setDesktopFileName(QStringLiteral(KESTRAN_APP_ID));
 
   kestran::SingleInstance instance;
   if (!instance.Acquire()) {
-    if (!hidden) instance.SendRestore();  // an automatic start leaves the running one alone
+    // An automatic start leaves the running one alone. The launcher's activation token is
+    // this start's to hand on: the running copy's window may take the focus with it.
+    if (!hidden) {
+      const QByteArray wayland = qgetenv("XDG_ACTIVATION_TOKEN");
+      instance.SendRestore(wayland.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : wayland);
+    }
     return 0;
   }
 
@@ -85,7 +90,7 @@ int RunWindow(int argc, char** argv, bool hidden) {
   // listener still blocked in a read of the mouse never outlives the handle it reads.
   auto* window =
       new kestran::CZOL_ZUroroDlg(kestran::ResolveProgramPaths(app.applicationDirPath()));
-  instance.OnRestoreRequested([window] { window->ShowAndRestore(); });
+  instance.OnRestoreRequested([window](const QByteArray& token) { window->ShowAndRestore(token); });
   QObject::connect(window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
   const auto presenter = window->messagePresenter();
