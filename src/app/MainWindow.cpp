@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWindow>
 
+#include "app/X11Activation.h"
 #include "device/Discovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/InputDispatch.h"
@@ -120,6 +121,7 @@ void CZOL_ZUroroDlg::ShowAndRestore(const QByteArray& activationToken) {
         << "asked the compositor to activate the window with the later start's token";
     return;
   }
+  if (ActivateWithStartupId(*this, activationToken)) return;
   activateWindow();
 }
 

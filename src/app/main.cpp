@@ -69,6 +69,10 @@ int RunApply(int argc, char** argv, int profile, LanguageMode language) {
 }
 
 int RunWindow(int argc, char** argv, bool hidden) {
+  // The launcher's activation token, read before Qt's X11 connection takes DESKTOP_STARTUP_ID
+  // out of the environment: a second start hands it on to the running copy.
+  QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+  if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
   QApplication app(argc, argv);
   NameApplication();
   QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
@@ -77,12 +81,9 @@ int RunWindow(int argc, char** argv, bool hidden) {
 
   kestran::SingleInstance instance;
   if (!instance.Acquire()) {
-    // An automatic start leaves the running one alone. The launcher's activation token is
-    // this start's to hand on: the running copy's window may take the focus with it.
-    if (!hidden) {
-      const QByteArray wayland = qgetenv("XDG_ACTIVATION_TOKEN");
-      instance.SendRestore(wayland.isEmpty() ? qgetenv("DESKTOP_STARTUP_ID") : wayland);
-    }
+    // An automatic start leaves the running one alone; the running copy's window may take
+    // the focus with this start's token.
+    if (!hidden) instance.SendRestore(token);
     return 0;
   }
 
