@@ -2,6 +2,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <algorithm>
+
+#include "settings/qt/LogCategories.h"
 
 namespace kestran {
 
@@ -58,6 +63,119 @@ QString Tr(const char* text) {
   return QString::fromUtf8(text);
 }
 
+// Columns a terminal gives a character: East Asian wide and full-width characters take two.
+int Columns(char32_t c) {
+  const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+                    (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                    (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                    (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
+  return wide ? 2 : 1;
+}
+
+int DisplayColumns(const QString& text) {
+  int columns = 0;
+  for (const char32_t c : text.toUcs4()) columns += Columns(c);
+  return columns;
+}
+
+// Closing punctuation never begins a line.
+bool ClosesText(char32_t c) {
+  return c <= 0xFFFF && QStringView(u"，。、；：？！）」』”’》〉】,.;:?!)")
+                            .contains(QChar(static_cast<char16_t>(c)));
+}
+
+// Words (runs between spaces) and single wide characters: the places a line may break.
+QStringList BreakUnits(const QString& text) {
+  QStringList units;
+  QString current;
+  for (const char32_t c : text.toUcs4()) {
+    const QString ch = QString::fromUcs4(&c, 1);
+    if (c == U' ') {
+      if (!current.isEmpty()) units << current;
+      units << ch;
+      current.clear();
+    } else if (Columns(c) == 2 && !ClosesText(c)) {
+      if (!current.isEmpty()) units << current;
+      current = ch;
+    } else {
+      current += ch;
+    }
+  }
+  if (!current.isEmpty()) units << current;
+  return units;
+}
+
+// Lines of at most `width` terminal columns (a longer single word stays whole).
+QStringList Wrap(const QString& text, int width) {
+  QStringList lines;
+  for (const QString& paragraph : text.split('\n')) {
+    QString line;
+    int used = 0;
+    for (const QString& unit : BreakUnits(paragraph)) {
+      const int w = DisplayColumns(unit);
+      if (used + w > width && used > 0) {
+        lines << line.trimmed();
+        line.clear();
+        used = 0;
+        if (unit == QLatin1String(" ")) continue;
+      }
+      line += unit;
+      used += w;
+    }
+    lines << line.trimmed();
+  }
+  return lines;
+}
+
+// Qt's own text for a heading of the help, in Chinese from Qt's translations when they are
+// installed (the English text otherwise). No application object is needed.
+QString QtText(const char* source, bool english) {
+  static QTranslator* chinese = [] {
+    auto* t = new QTranslator;
+    if (!t->load(QStringLiteral("qtbase_zh_CN"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+      qCDebug(LogCategory(DiagArea::App))
+          << "Qt's Chinese translations are not installed: --help keeps Qt's English headings";
+    return t;
+  }();
+  const QString translated = english ? QString() : chinese->translate("QCommandLineParser", source);
+  return translated.isEmpty() ? QString::fromLatin1(source) : translated;
+}
+
+// The help, laid out for an 80-column terminal: option names, then their texts wrapped in a
+// column of their own.
+QString HelpText(const QString& program, const Texts& t, bool english,
+                 const QList<QCommandLineOption>& options, const QString& argument) {
+  constexpr int kWidth = 80;
+  QList<QPair<QString, QString>> rows;
+  for (const QCommandLineOption& o : options) {
+    QStringList names;
+    for (const QString& n : o.names()) names << (n.size() == 1 ? "-" : "--") + n;
+    rows.append({names.join(QLatin1String(", ")), o.description()});
+  }
+  int nameWidth = DisplayColumns(argument);
+  for (const auto& row : rows) nameWidth = std::max(nameWidth, DisplayColumns(row.first));
+  const int indent = 2 + nameWidth + 2;
+  auto table = [&](const QList<QPair<QString, QString>>& entries) {
+    QString out;
+    for (const auto& [name, description] : entries) {
+      const QStringList lines = Wrap(description, kWidth - indent);
+      for (int i = 0; i < lines.size(); ++i) {
+        const QString head = i == 0 ? "  " + name : QString();
+        out += head + QString(indent - DisplayColumns(head), ' ') + lines[i] + "\n";
+      }
+    }
+    return out;
+  };
+  QString text =
+      QtText("Usage: %1", english).arg(program + " " + QtText("[options]", english) + " [N]") +
+      "\n";
+  for (const QString& line : Wrap(Tr(t.description), kWidth)) text += line + "\n";
+  text += "\n" + QtText("Options:", english) + "\n" + table(rows);
+  text += "\n" + QtText("Arguments:", english) + "\n" + table({{argument, Tr(t.profileArgument)}});
+  return text;
+}
+
 CommandLineRequest Failure(const Texts& t, const QString& program, const QString& message) {
   CommandLineRequest r;
   r.action = CommandLineRequest::Action::Error;
@@ -111,8 +229,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, LanguageMode l
   CommandLineRequest r;
   if (parser.isSet(help)) {
     r.action = CommandLineRequest::Action::Help;
-    // Without an application object Qt cannot name the program in the usage line.
-    r.text = parser.helpText().replace(QLatin1String("<executable_name>"), program);
+    r.text = HelpText(program, t, IsEnglish(language), {help, version, hidden, apply},
+                      QStringLiteral("N"));
     return r;
   }
   if (parser.isSet(version)) {

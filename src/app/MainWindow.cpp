@@ -8,10 +8,13 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QThread>
+#include <QWindow>
 
+#include "app/X11Activation.h"
 #include "device/Discovery.h"
 #include "settings/ConfigFile.h"
 #include "settings/InputDispatch.h"
+#include "settings/qt/LogCategories.h"
 
 namespace kestran {
 
@@ -96,11 +99,29 @@ void CZOL_ZUroroDlg::HideToTray() {
   AddTrayIcon();
 }
 
-void CZOL_ZUroroDlg::ShowAndRestore() {
+void CZOL_ZUroroDlg::ShowAndRestore(const QByteArray& activationToken) {
   if (ended_) return;
+  const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+  // A Wayland client can neither un-minimise nor raise its own window, nor learn whether it is
+  // minimised (Qt reports it normal at once): a shown window is mapped afresh, which brings it
+  // back normal.
+  if (wayland && isVisible()) {
+    hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);  // else it maps minimised again
+  }
   show();
   showNormal();
   raise();
+  if (wayland && !activationToken.isEmpty() && windowHandle()) {
+    // Qt's Wayland client activates with the token it finds here, at once.
+    qputenv("XDG_ACTIVATION_TOKEN", activationToken);
+    windowHandle()->requestActivate();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qCDebug(LogCategory(DiagArea::App))
+        << "asked the compositor to activate the window with the later start's token";
+    return;
+  }
+  if (ActivateWithStartupId(*this, activationToken)) return;
   activateWindow();
 }
 

@@ -75,8 +75,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // Ends a running recording (before the macros in memory are replaced, and when the window
   // hides: its keyboard grab ends with it).
   void StopRecording();
-  // Brings the window back (tray "Show Window", a second instance starting).
-  void ShowAndRestore();
+  // Brings the window back (tray "Show Window", a second instance starting with its activation
+  // token, if any).
+  void ShowAndRestore(const QByteArray& activationToken = {});
 
   bool HasEnded() const { return ended_; }
   const Paths& paths() const { return paths_; }

@@ -76,8 +76,8 @@ QIcon ApplicationIcon(const QString& executableFolder) {
   QIcon icon;
   const QDir sizes(executableFolder + "/icons/hicolor");
   for (const QString& size : sizes.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-    icon.addFile(sizes.filePath(size + "/apps/kestran-k510.png"));
-  return icon.isNull() ? QIcon::fromTheme(QStringLiteral("kestran-k510")) : icon;
+    icon.addFile(sizes.filePath(size + "/apps/" KESTRAN_APP_ID ".png"));
+  return icon.isNull() ? QIcon::fromTheme(QStringLiteral(KESTRAN_APP_ID)) : icon;
 }
 
 }  // namespace kestran

@@ -26,7 +26,7 @@ Paths ResolveProgramPaths(const QString& executableFolder,
 QString ConfigPathFor(const QString& executableFolder);
 
 // The application icon: the PNGs in icons/hicolor beside the executable (portable), else the
-// installed theme icon "kestran-k510".
+// installed theme icon named by the application id.
 QIcon ApplicationIcon(const QString& executableFolder);
 
 }  // namespace kestran

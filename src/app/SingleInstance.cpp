@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <algorithm>
+#include <utility>
 
 #include "settings/qt/LogCategories.h"
 
@@ -14,7 +16,14 @@ namespace kestran {
 
 namespace {
 constexpr int kConnectMs = 1000;
-constexpr qint64 kMaxRequest = 64;  // "apply N\n" and "restore\n" are far shorter
+constexpr qint64 kMaxRequest = 512;  // "restore TOKEN\n" with the longest token, "apply N\n"
+constexpr qsizetype kMaxToken = 400;
+
+// Activation tokens (xdg-activation, startup notification ids) are short printable strings.
+bool IsActivationToken(const QByteArray& token) {
+  if (token.isEmpty() || token.size() > kMaxToken) return false;
+  return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7F; });
+}
 
 // The socket's folder is private to the user; the peer check still refuses anyone else.
 bool FromThisUser(QLocalSocket* socket) {
@@ -107,11 +116,15 @@ void SingleInstance::Serve(QLocalSocket* socket) {
 }
 
 void SingleInstance::Handle(QLocalSocket* socket, const QByteArray& line) {
-  if (line == "restore") {
-    if (restore_)
-      restore_();
-    else
+  if (line == "restore" || line.startsWith("restore ")) {
+    QByteArray token = line.mid(8);
+    if (!IsActivationToken(token)) token.clear();
+    if (restore_) {
+      restore_(token);
+    } else {
       restorePending_ = true;
+      pendingToken_ = token;
+    }
     socket->disconnectFromServer();
     return;
   }
@@ -128,11 +141,11 @@ void SingleInstance::Handle(QLocalSocket* socket, const QByteArray& line) {
   socket->disconnectFromServer();  // sends what is written first
 }
 
-void SingleInstance::OnRestoreRequested(std::function<void()> callback) {
+void SingleInstance::OnRestoreRequested(RestoreHandler callback) {
   restore_ = std::move(callback);
   if (restorePending_ && restore_) {
     restorePending_ = false;
-    restore_();
+    restore_(std::exchange(pendingToken_, {}));
   }
 }
 
@@ -159,8 +172,10 @@ std::optional<QByteArray> SingleInstance::Exchange(const QByteArray& request, in
   return reply.left(reply.indexOf('\n'));
 }
 
-bool SingleInstance::SendRestore() {
-  return !socketPath_.isEmpty() && Exchange("restore\n", 0).has_value();
+bool SingleInstance::SendRestore(const QByteArray& token) {
+  const QByteArray request =
+      IsActivationToken(token) ? "restore " + token + "\n" : QByteArray("restore\n");
+  return !socketPath_.isEmpty() && Exchange(request, 0).has_value();
 }
 
 std::optional<SingleInstance::Answer> SingleInstance::SendApply(int profile, int timeoutMs) {

@@ -15,8 +15,10 @@ namespace kestran {
 // left by a crashed instance is stale (its process is gone) and is taken over together with the
 // socket file.
 //
-// Requests are single lines: "restore" brings the window back; "apply" or "apply N" uploads a
-// profile and is answered with one line, "ok <text>" or "error <text>".
+// Requests are single lines: "restore" or "restore TOKEN" brings the window back (TOKEN: the
+// later start's activation token, which lets the first copy activate its window where a
+// client may not do that by itself); "apply" or "apply N" uploads a profile and is answered
+// with one line, "ok <text>" or "error <text>".
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -25,6 +27,8 @@ class SingleInstance : public QObject {
     QString text;
   };
   using ApplyHandler = std::function<Answer(int profile)>;  // profile 0: the current one
+  // token: the later start's activation token, empty when it had none (or a malformed one).
+  using RestoreHandler = std::function<void(const QByteArray& token)>;
 
   // folder: where the lock and the socket live; empty for the user's runtime folder.
   explicit SingleInstance(QString name = QStringLiteral("CZOL_ZUroroApp"), QString folder = {});
@@ -34,16 +38,20 @@ class SingleInstance : public QObject {
   // another one runs; nothing has been sent to it yet.
   bool Acquire();
 
-  // In a later instance: ask the running one to restore its window (waits about one second for
-  // the connection). False when it could not be reached.
-  bool SendRestore();
+  // In a later instance: ask the running one to restore its window, handing it this start's
+  // activation token (waits about one second for the connection). False when it could not be
+  // reached.
+  bool SendRestore(const QByteArray& token = {});
   // In a later instance: ask the running one to apply a profile and wait for its answer;
   // nullopt when it could not be reached or did not answer in time.
   std::optional<Answer> SendApply(int profile, int timeoutMs = 15000);
 
   // In the first instance. A restore that arrived before the callback was set runs when it is
   // set. Without an apply handler, apply requests are answered with an error.
-  void OnRestoreRequested(std::function<void()> callback);
+  void OnRestoreRequested(RestoreHandler callback);
+  void OnRestoreRequested(std::function<void()> callback) {
+    OnRestoreRequested(RestoreHandler([f = std::move(callback)](const QByteArray&) { f(); }));
+  }
   void OnApplyRequested(ApplyHandler handler) { apply_ = std::move(handler); }
 
   QString socketPath() const { return socketPath_; }
@@ -57,8 +65,9 @@ class SingleInstance : public QObject {
   QString socketPath_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
-  std::function<void()> restore_;
+  RestoreHandler restore_;
   bool restorePending_ = false;
+  QByteArray pendingToken_;
   ApplyHandler apply_;
 };
 

@@ -38,13 +38,17 @@ void TrayIcon::BuildMenu(LanguageMode mode) {
 }
 
 void TrayIcon::Add(const QIcon& icon, const QString& tip) {
-  if (icon_.isVisible()) return;
+  if (added_) return;
+  added_ = true;
   icon_.setIcon(icon);
   icon_.setToolTip(tip);
-  icon_.show();
+  // Without a notification area (stock GNOME) Qt's tray code has nothing to talk to and only
+  // warns: nothing of it is started.
+  if (Available()) icon_.show();
 }
 
 void TrayIcon::Remove() {
+  added_ = false;
   icon_.hide();
 }
 

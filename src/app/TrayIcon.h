@@ -19,11 +19,11 @@ class TrayIcon : public QObject {
 
   // Loads the tray menu of the language (replacing the previous one).
   void BuildMenu(LanguageMode mode);
-  // Shows the icon; no effect while it is shown. Without a notification area nothing
-  // appears and nothing fails.
+  // Shows the icon; no effect while it is added. Without a notification area the icon is
+  // added but nothing is shown or started, and nothing fails.
   void Add(const QIcon& icon, const QString& tip);
   void Remove();
-  bool IsAdded() const { return icon_.isVisible(); }
+  bool IsAdded() const { return added_; }
   QString Tip() const { return icon_.toolTip(); }
 
   // The platform's activation, handled as the tray callback with this icon's identifier. A
@@ -44,6 +44,7 @@ class TrayIcon : public QObject {
   ActionHandler onAction_;
   std::function<bool()> available_ = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   QSystemTrayIcon icon_;
+  bool added_ = false;
   CZolMenu menu_;
 };
 

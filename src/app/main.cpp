@@ -69,15 +69,21 @@ int RunApply(int argc, char** argv, int profile, LanguageMode language) {
 }
 
 int RunWindow(int argc, char** argv, bool hidden) {
+  // The launcher's activation token, read before Qt's X11 connection takes DESKTOP_STARTUP_ID
+  // out of the environment: a second start hands it on to the running copy.
+  QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
+  if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
   QApplication app(argc, argv);
   NameApplication();
   QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
   QApplication::setWindowIcon(kestran::ApplicationIcon(app.applicationDirPath()));
-  QApplication::setDesktopFileName(QStringLiteral("kestran-k510"));
+  QApplication::setDesktopFileName(QStringLiteral(KESTRAN_APP_ID));
 
   kestran::SingleInstance instance;
   if (!instance.Acquire()) {
-    if (!hidden) instance.SendRestore();  // an automatic start leaves the running one alone
+    // An automatic start leaves the running one alone; the running copy's window may take
+    // the focus with this start's token.
+    if (!hidden) instance.SendRestore(token);
     return 0;
   }
 
@@ -85,7 +91,7 @@ int RunWindow(int argc, char** argv, bool hidden) {
   // listener still blocked in a read of the mouse never outlives the handle it reads.
   auto* window =
       new kestran::CZOL_ZUroroDlg(kestran::ResolveProgramPaths(app.applicationDirPath()));
-  instance.OnRestoreRequested([window] { window->ShowAndRestore(); });
+  instance.OnRestoreRequested([window](const QByteArray& token) { window->ShowAndRestore(token); });
   QObject::connect(window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
   const auto presenter = window->messagePresenter();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "settings/Diagnostics.h"
+
 namespace kestran {
 
 void LinkHandle::Set(std::unique_ptr<HidHandle> handle) {
@@ -30,7 +32,11 @@ bool ReportUnit::Send() {
   if (handle == nullptr) return false;
   const std::size_t length = handle->Info().featureReportLength;
   if (length == 0 || length > kMaxReportLength) return false;
-  return handle->SendFeatureReport(link_.reportBuffer.data(), length);
+  const bool sent = handle->SendFeatureReport(link_.reportBuffer.data(), length);
+  if (DiagDebugEnabled(DiagArea::Device))
+    DiagDebug(DiagArea::Device, "feature report " + HexBytes(link_.reportBuffer.data(), length) +
+                                    (sent ? ": sent" : ": failed"));
+  return sent;
 }
 
 int ReadInputReport(DeviceLink& link) {

@@ -54,8 +54,11 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
     std::lock_guard<std::mutex> lock(ctx.macros.mutex);
     repetitions = RepetitionsFor(slot, binding.user, ctx.settings.MACRO_MODE2);
   }
+  DiagDebug(DiagArea::Macro, "macro started: " + std::string(binding.user ? "user" : "built-in") +
+                                 " macro, " + std::to_string(repetitions) + " repetition(s)");
   Clock::time_point due = Clock::now();
-  for (int r = 0; r < repetitions && !stop.Requested(); ++r) {
+  int r = 0;
+  for (; r < repetitions && !stop.Requested(); ++r) {
     for (int k = 0;; ++k) {
       {
         std::lock_guard<std::mutex> lock(ctx.macros.mutex);
@@ -74,8 +77,15 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
     }
     ReleaseAll(ctx.link, state, stop, due);
     due = Clock::now();
-    if (ctx.events.stopRequested) break;
+    if (ctx.events.stopRequested) {
+      ++r;  // this repetition is complete
+      break;
+    }
   }
+  const bool stopped = stop.Requested() || ctx.events.stopRequested;
+  DiagDebug(DiagArea::Macro, "macro stopped after " + std::to_string(r) + " of " +
+                                 std::to_string(repetitions) + " repetition(s)" +
+                                 (stopped ? ", stop requested" : ""));
 }
 
 void PerformFunction(DeviceThreadsContext& ctx, PlaybackState& state, int code,

@@ -7,6 +7,21 @@ namespace kestran {
 
 namespace {
 
+std::string Hex4(unsigned value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out(4, '0');
+  for (int i = 3; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 0xF];
+  return out;
+}
+
+// "USB 18F8:1086, usage FF01/0001, input 8, feature 8 bytes"
+std::string CollectionText(const HidCollectionInfo& info) {
+  return "USB " + Hex4(info.vendorId) + ":" + Hex4(info.productId) + ", usage " +
+         Hex4(info.usagePage) + "/" + Hex4(info.usage) + ", input " +
+         std::to_string(info.inputReportLength) + ", feature " +
+         std::to_string(info.featureReportLength) + " bytes";
+}
+
 HidCaps CapsOf(const HidCollectionInfo& info) {
   return {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
 }
@@ -15,7 +30,11 @@ HidCaps CapsOf(const HidCollectionInfo& info) {
 void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const std::string& path,
               HidAccess access) {
   slot.Set(services.Open(path, access));
-  if (slot.State() == HandleState::Open) return;
+  const char* use = access == HidAccess::Read ? "reading" : "writing";
+  if (slot.State() == HandleState::Open) {
+    DiagDebug(DiagArea::Discovery, "chose " + path + " for " + use);
+    return;
+  }
   const HidOpenError error = services.LastOpenError();
   const std::string node = path.substr(0, path.rfind('#'));
   if (error == HidOpenError::AccessDenied) {
@@ -24,9 +43,7 @@ void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const s
     link.busyPath = node;
     DiagWarning(DiagArea::Discovery, "another process already drives the mouse through " + node);
   } else {
-    DiagWarning(
-        DiagArea::Discovery,
-        "cannot open " + path + (access == HidAccess::Read ? " for reading" : " for writing"));
+    DiagWarning(DiagArea::Discovery, "cannot open " + path + " for " + use);
   }
 }
 
@@ -51,6 +68,8 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
     std::unique_ptr<HidHandle> probe = services.Open(path, HidAccess::None);
     if (!probe) continue;  // its attributes cannot be read: not the mouse
     const HidCollectionInfo info = probe->Info();
+    if (DiagDebugEnabled(DiagArea::Discovery))
+      DiagDebug(DiagArea::Discovery, "candidate " + path + ": " + CollectionText(info));
     if (info.vendorId != kMouseVendorId || info.productId != kMouseProductId) continue;
 
     link.found = true;

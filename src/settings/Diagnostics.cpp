@@ -17,6 +17,7 @@ void DefaultSink(DiagArea area, DiagLevel level, std::string_view message) {
 }
 
 std::atomic<DiagSink> currentSink{&DefaultSink};
+std::atomic<DiagDebugCheck> currentCheck{nullptr};
 
 }  // namespace
 
@@ -50,6 +51,27 @@ void DiagWarning(DiagArea area, std::string_view message) {
 
 void DiagDebug(DiagArea area, std::string_view message) {
   currentSink.load()(area, DiagLevel::Debug, message);
+}
+
+DiagDebugCheck SetDiagDebugCheck(DiagDebugCheck check) noexcept {
+  return currentCheck.exchange(check);
+}
+
+bool DiagDebugEnabled(DiagArea area) noexcept {
+  const DiagDebugCheck check = currentCheck.load();
+  return check ? check(area) : currentSink.load() != &DefaultSink;
+}
+
+std::string HexBytes(const unsigned char* data, std::size_t length) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(length * 3);
+  for (std::size_t i = 0; i < length; ++i) {
+    if (i > 0) out += ' ';
+    out += kDigits[data[i] >> 4];
+    out += kDigits[data[i] & 0xF];
+  }
+  return out;
 }
 
 }  // namespace kestran

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace kestran {
@@ -22,5 +24,15 @@ std::string_view DiagCategoryName(DiagArea area) noexcept;
 
 void DiagWarning(DiagArea area, std::string_view message);
 void DiagDebug(DiagArea area, std::string_view message);
+
+// Whether the area's debug lines are shown: messages that cost something to build are built
+// only then. Without an installed check, debug lines are on exactly when a sink other than the
+// default one is installed.
+using DiagDebugCheck = bool (*)(DiagArea area);
+DiagDebugCheck SetDiagDebugCheck(DiagDebugCheck check) noexcept;
+bool DiagDebugEnabled(DiagArea area) noexcept;
+
+// Bytes as two-digit upper-case hex, space-separated ("07 0A 01").
+std::string HexBytes(const unsigned char* data, std::size_t length);
 
 }  // namespace kestran

@@ -128,6 +128,9 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     Warn("cannot read", path,
          result.status == FileReadStatus::Unreadable ? std::strerror(savedErrno)
                                                      : FileReadStatusText(result.status));
+  } else if (DiagDebugEnabled(DiagArea::Files)) {
+    DiagDebug(DiagArea::Files,
+              "read " + path + " (" + std::to_string(result.bytes.size()) + " bytes)");
   }
   return result;
 }
@@ -176,6 +179,8 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  if (DiagDebugEnabled(DiagArea::Files))
+    DiagDebug(DiagArea::Files, "wrote " + path + " (" + std::to_string(bytes.size()) + " bytes)");
   return true;
 }
 

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+
+class QPainter;
 #include <map>
 
 #include "settings/ProgramState.h"
@@ -13,11 +15,18 @@ namespace kestran {
 // Decoded skin images by file name. Each Get checks the file's size and modification time
 // and decodes it again when either changed, so an edited image shows at the next paint.
 // An unreadable or missing file gives a null image and no message.
+//
+// Where the screen has more than one pixel per point, a picture is taken from its "@2x" file
+// ("main_normal@2x.jpg") when the skin has one, with a device pixel ratio of 2: it covers the
+// same area in layout coordinates, in twice the detail. Masks are always the plain files: the
+// window's shape and hit regions stay in layout coordinates.
 class ImageCache {
  public:
   explicit ImageCache(QString folder = {}) : folder_(std::move(folder)) {}
   void SetFolder(const QString& folder);
   const QString& folder() const { return folder_; }
+  // The screen's device pixel ratio: above 1, the @2x pictures are used.
+  void SetDevicePixelRatio(qreal ratio);
 
   // `name` relative to the folder, starting with "/". The reference stays valid until the
   // next Get of the same name.
@@ -26,6 +35,7 @@ class ImageCache {
 
  private:
   struct Entry {
+    QString file;
     bool exists = false;
     qint64 size = -1;
     QDateTime modified;
@@ -34,7 +44,12 @@ class ImageCache {
   QString folder_;
   std::map<QString, Entry> entries_;  // node-based: references stay valid
   int decodes_ = 0;
+  bool highDpi_ = false;
 };
+
+// Draws `part` (in layout coordinates) of an image at the same place, whatever the image's
+// device pixel ratio; parts outside the image draw nothing.
+void DrawImagePart(QPainter& p, const QImage& image, const QRect& part);
 
 // The 10-point face of labels and controls by language, with fallbacks present on Linux.
 QFont LabelFont(LanguageMode mode);

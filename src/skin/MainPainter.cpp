@@ -13,10 +13,7 @@ QRect ToRect(const SkinRegion& r) {
 }
 
 void CopyRegion(QPainter& p, const QImage& source, const QRect& rect) {
-  if (source.isNull()) return;
-  const QRect r = rect.intersected(source.rect());
-  if (r.isEmpty()) return;
-  p.drawImage(r.topLeft(), source, r);
+  DrawImagePart(p, source, rect);
 }
 }  // namespace
 
@@ -62,7 +59,7 @@ void MainPainter::BuildWindowShape(const ControlBoxes& boxes) {
     size_ = mask.size();
     shape_ = ShapeFromMask(mask);
   } else {
-    size_ = images_.Get(QStringLiteral("/main_normal.jpg")).size();
+    size_ = images_.Get(QStringLiteral("/main_normal.jpg")).deviceIndependentSize().toSize();
     shape_ = QRegion(QRect(QPoint(0, 0), size_));
   }
   paintRegion_ = PaintRegionOf(shape_, boxes);
@@ -73,8 +70,13 @@ const QImage& MainPainter::Compose(const PaintInputs& in, SkinLayouts& layouts) 
   const QImage& normal = images_.Get(QString::fromLatin1(names.normal));
   const QImage& over = images_.Get(QString::fromLatin1(names.over));
   const QImage& down = images_.Get(QString::fromLatin1(names.down));
-  const QSize size = size_.isEmpty() ? normal.size() : size_;
-  if (compose_.size() != size) compose_ = QImage(size, QImage::Format_RGB32);
+  const QSize size = size_.isEmpty() ? normal.deviceIndependentSize().toSize() : size_;
+  // As detailed as the page's picture (its @2x file on a high-density screen).
+  const qreal ratio = normal.isNull() ? 1.0 : normal.devicePixelRatio();
+  if (compose_.deviceIndependentSize().toSize() != size || compose_.devicePixelRatio() != ratio) {
+    compose_ = QImage(size * ratio, QImage::Format_RGB32);
+    compose_.setDevicePixelRatio(ratio);
+  }
   compose_.fill(Qt::black);
   {
     QPainter p(&compose_);

@@ -8,6 +8,7 @@
 
 #include "macro/MacroFile.h"
 #include "settings/ConfigFile.h"
+#include "skin/WindowShape.h"
 
 namespace kestran {
 
@@ -39,6 +40,8 @@ MainWindowSkin::MainWindowSkin(QWidget* window, MainWindowRecords records, MainW
   window_->setMouseTracking(true);
   window_->setAttribute(Qt::WA_OpaquePaintEvent);
   window_->setAttribute(Qt::WA_NoSystemBackground);
+  MakeShapeVisible(*window_);
+  painter_.images().SetDevicePixelRatio(window_->devicePixelRatioF());
 }
 
 MainWindowSkin::~MainWindowSkin() {
@@ -92,7 +95,11 @@ void MainWindowSkin::Paint(QPaintEvent*) {
   if (host_.preview) in.preview = host_.preview();
   const QImage& composed = painter_.Compose(in, layouts_);
   QPainter p(window_);
+  BeginShapedPaint(p, *window_);
   p.setCompositionMode(QPainter::CompositionMode_Source);
+  // At a fractional scale (1.5) the @2x page is scaled down to the screen: smoothly.
+  p.setRenderHint(QPainter::SmoothPixmapTransform,
+                  composed.devicePixelRatio() != window_->devicePixelRatioF());
   p.drawImage(0, 0, composed);
 }
 

@@ -1,7 +1,6 @@
 #include "skin/MenuDialogs.h"
 
 #include <QFontMetrics>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,10 +16,6 @@ namespace {
 // hover moves that switch its submenu while the submenu is open.
 constexpr Qt::WindowFlags kPopupFlags = Qt::ToolTip | Qt::FramelessWindowHint;
 
-bool OnWayland() {
-  return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-}
-
 void SetupSkinnedWindow(QWidget* w) {
   w->setMouseTracking(true);
   w->setAttribute(Qt::WA_OpaquePaintEvent);  // never erased before a paint
@@ -28,8 +23,7 @@ void SetupSkinnedWindow(QWidget* w) {
 }
 
 void CopyBand(QPainter& p, const QImage& source, const QRect& band) {
-  const QRect r = band.intersected(source.rect());
-  if (!source.isNull() && !r.isEmpty()) p.drawImage(r.topLeft(), source, r);
+  DrawImagePart(p, source, band);
 }
 
 void DrawCentred(QPainter& p, const QFontMetrics& m, const SkinRegion& r, const std::string& text,
@@ -88,7 +82,8 @@ void CMenuDlg::paintEvent(QPaintEvent*) {
     DrawCentred(p, m, {0, rowHeight_ * (i - 1), width_, rowHeight_}, MenuRowText(i, ctx_.layouts),
                 i == row ? kRedText : kWhiteText);
   p.end();
-  QPainter(this).drawImage(QPoint(0, 0), surface, QRect(0, 0, width_, kMenuRows * rowHeight_ + 1));
+  QPainter window(this);
+  DrawImagePart(window, surface, QRect(0, 0, width_, kMenuRows * rowHeight_ + 1));
 }
 
 void CMenuDlg::Refresh() {
@@ -172,7 +167,8 @@ void CSubMenuDlg::paintEvent(QPaintEvent*) {
                 SubmenuItemText(row_, i, ctx_.layouts, macros),
                 i == hover_ ? kRedText : kWhiteText);
   p.end();
-  QPainter(this).drawImage(QPoint(0, 0), surface, QRect(0, 0, width_, visibleHeight()));
+  QPainter window(this);
+  DrawImagePart(window, surface, QRect(0, 0, width_, visibleHeight()));
 }
 
 void CSubMenuDlg::mouseMoveEvent(QMouseEvent* e) {
@@ -212,13 +208,13 @@ WarningDlg::WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owne
   const QImage& mask = ctx_.images.Get(QStringLiteral("/warning_mask.bmp"));
   const QSize size = mask.isNull() ? QSize(1, 1) : mask.size();
   if (!mask.isNull()) setMask(ShapeFromMask(mask));
-  // A Wayland mask only limits input: the corners outside the shape stay transparent instead.
-  if (OnWayland()) setAttribute(Qt::WA_TranslucentBackground);
+  MakeShapeVisible(*this);
   setGeometry(QRect(anchor, size));
 }
 
 void WarningDlg::paintEvent(QPaintEvent*) {
   QPainter p(this);
+  BeginShapedPaint(p, *this);  // the image's corners outside the shape are not drawn
   const QImage& normal = ctx_.images.Get(QStringLiteral("/warning_normal.jpg"));
   if (!normal.isNull()) p.drawImage(0, 0, normal);
   const SkinLayout& layout = ctx_.layouts.WarningLayout;

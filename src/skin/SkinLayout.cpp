@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "settings/Diagnostics.h"
 #include "settings/IniFile.h"
 #include "settings/ListValue.h"
 
@@ -65,11 +66,23 @@ std::string WarningLayoutFile(LanguageMode m) {
   return Pick(m, "/INI_EN/LBWarning_en.ini", "/INI_CN/LBWarning.ini");
 }
 
+namespace {
+// "layout /…/skin_main_en.ini: 21 regions"
+void NoteLayout(const std::string& path, const SkinLayout& layout) {
+  if (!DiagDebugEnabled(DiagArea::Skin)) return;
+  const auto regions =
+      std::count_if(layout.regions.begin(), layout.regions.end(),
+                    [](const SkinRegion& r) { return r.width > 0 && r.height > 0; });
+  DiagDebug(DiagArea::Skin, "layout " + path + ": " + std::to_string(regions) + " regions");
+}
+}  // namespace
+
 void LoadPageLayouts(const std::string& skinsFolder, LanguageMode mode, ShellServices& shell,
                      SkinLayouts& layouts) {
   {
     ListFileReader reader(skinsFolder + MainLayoutFile(mode), shell);
     LoadButtons(reader, layouts.MainLayout);
+    NoteLayout(skinsFolder + MainLayoutFile(mode), layouts.MainLayout);
     layouts.FunctionNames[0].clear();
     for (int c = 1; c < kFunctionNames; ++c)
       layouts.FunctionNames[c] = reader.ReadListValue("FUN_STRING", c)[0];
@@ -77,10 +90,12 @@ void LoadPageLayouts(const std::string& skinsFolder, LanguageMode mode, ShellSer
   {
     ListFileReader reader(skinsFolder + ColourLayoutFile(mode), shell);
     LoadButtons(reader, layouts.ColourLayout);
+    NoteLayout(skinsFolder + ColourLayoutFile(mode), layouts.ColourLayout);
   }
   {
     ListFileReader reader(skinsFolder + AdvancedLayoutFile(mode), shell);
     LoadButtons(reader, layouts.AdvancedLayout);
+    NoteLayout(skinsFolder + AdvancedLayoutFile(mode), layouts.AdvancedLayout);
     const SkinRegion edit2 = RegionOf(reader.ReadListValue("EDIT", 2));
     const SkinRegion edit3 = RegionOf(reader.ReadListValue("EDIT", 3));
     const SkinRegion edit4 = RegionOf(reader.ReadListValue("EDIT", 4));
@@ -94,6 +109,7 @@ void LoadWarningLayout(const std::string& skinsFolder, LanguageMode mode, ShellS
                        SkinLayouts& layouts) {
   ListFileReader reader(skinsFolder + WarningLayoutFile(mode), shell);
   LoadButtons(reader, layouts.WarningLayout);
+  NoteLayout(skinsFolder + WarningLayoutFile(mode), layouts.WarningLayout);
 }
 
 void LoadSkinLayouts(const std::string& skinsFolder, LanguageMode mode, ShellServices& shell,

@@ -1,5 +1,8 @@
 #include "skin/WindowShape.h"
 
+#include <QGuiApplication>
+#include <QPainter>
+#include <QWidget>
 #include <vector>
 
 namespace kestran {
@@ -64,6 +67,20 @@ QRegion PaintRegionOf(const QRegion& shape, const ControlBoxes& boxes) {
     if (b->right > b->left && b->bottom > b->top) region ^= BoxRect(*b);
   }
   return region;
+}
+
+void MakeShapeVisible(QWidget& window) {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    window.setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void BeginShapedPaint(QPainter& p, const QWidget& window) {
+  if (window.testAttribute(Qt::WA_TranslucentBackground)) {
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(window.rect(), Qt::transparent);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  }
+  if (!window.mask().isEmpty()) p.setClipRegion(window.mask());
 }
 
 }  // namespace kestran

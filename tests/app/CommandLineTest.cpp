@@ -68,5 +68,52 @@ TEST(CommandLine, TextsFollowTheInterfaceLanguage) {
   EXPECT_FALSE(help.text.contains("platform"));
 }
 
+// Terminal columns, counted independently of the program: CJK characters take two.
+int Columns(const QString& line) {
+  int n = 0;
+  for (const char32_t c : line.toUcs4()) n += c >= 0x2E80 && c <= 0xFFEF ? 2 : 1;
+  return n;
+}
+
+// The help fits an 80-column terminal in both languages, no option text is lost to the
+// wrapping, and Chinese help has Qt's headings in Chinese (Qt's own translations).
+TEST(CommandLine, HelpFitsEightyColumnsAndHeadingsFollowTheLanguage) {
+  const struct {
+    LanguageMode language;
+    const char* hidden;  // the --hidden text, whole
+    bool englishHeadings;
+  } cases[] = {
+      {LanguageMode::English,
+       "Start in the tray without showing the window (automatic starts). Without a mouse, print "
+       "one line and exit with status 1.",
+       true},
+      {LanguageMode::Chinese,
+       "启动到托盘而不显示窗口（用于自动启动）。未连接鼠标时输出一行信息并以状态 1 退出。", false},
+  };
+  for (const auto& c : cases) {
+    const QString help = ParseCommandLine({"kestran-k510", "--help"}, c.language).text;
+    SCOPED_TRACE(help.toStdString());
+    QString joined;
+    for (const QString& line : help.split('\n')) {
+      EXPECT_LE(Columns(line), 80) << line.toStdString();
+      joined += line.trimmed();
+    }
+    QString whole = QString::fromUtf8(c.hidden);
+    if (c.englishHeadings) {
+      joined = help.simplified();  // English breaks at spaces
+      whole = whole.simplified();
+    } else {
+      whole.remove(' ');
+      joined.remove(' ');
+    }
+    EXPECT_TRUE(joined.contains(whole));
+    for (const char* heading : {"Usage:", "Options:", "Arguments:", "[options]"})
+      EXPECT_EQ(help.contains(QLatin1String(heading)), c.englishHeadings) << heading;
+    EXPECT_TRUE(help.contains("kestran-k510"));
+    for (const char* option : {"-h, --help", "-v, --version", "--hidden", "--apply"})
+      EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
+  }
+}
+
 }  // namespace
 }  // namespace kestran

@@ -13,6 +13,7 @@
 #include <QUuid>
 #include <cstring>
 #include <future>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,36 @@ TEST(SingleInstance, RestoresSentAndClosedAtOnceAreNeverLost) {
   ASSERT_TRUE(SendRaw(first.socketPath(), {"restore"}));  // no end of line
   QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
   EXPECT_EQ(restores, sent);
+}
+
+// The later start's activation token reaches the first copy as it was sent; what cannot be a
+// token (spaces inside, control bytes, far too long) still restores, without one.
+TEST(SingleInstance, ARestoreCarriesTheLaterStartsActivationToken) {
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  SingleInstance first(name, dir.path());
+  ASSERT_TRUE(first.Acquire());
+  std::vector<QByteArray> tokens;
+  first.OnRestoreRequested([&](const QByteArray& token) { tokens.push_back(token); });
+  const QByteArray gnome = "gnome-shell/kestran-k510/2417-12-host_TIME1234567";
+  const QByteArray longest(400, 'x');
+  const struct {
+    QByteArray sent;
+    QByteArray received;
+  } cases[] = {
+      {gnome, gnome}, {"", ""}, {longest, longest}, {longest + "x", ""}, {"with\ttab", ""}};
+  for (const auto& c : cases) {
+    SingleInstance later(name, dir.path());
+    ASSERT_FALSE(later.Acquire());
+    ASSERT_TRUE(later.SendRestore(c.sent));
+    ASSERT_TRUE(ProcessUntil([&] { return !tokens.empty(); })) << c.sent.left(40).constData();
+    EXPECT_EQ(tokens.back(), c.received) << c.sent.left(40).constData();
+    tokens.clear();
+  }
+  // A peer writing the request by hand: a token with a space in it is none.
+  ASSERT_TRUE(SendRaw(first.socketPath(), {"restore abc def\n"}));
+  ASSERT_TRUE(ProcessUntil([&] { return !tokens.empty(); }));
+  EXPECT_EQ(tokens.back(), QByteArray());
 }
 
 TEST(SingleInstance, AnApplyRequestGetsTheHandlersAnswer) {

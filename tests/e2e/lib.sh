@@ -13,11 +13,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# start_xvfb [WxHxD]: a private X server, 1280x1024x24 unless given, on the first free display
+# of KESTRAN_XVFB_DISPLAYS (default :150 to :250).
 start_xvfb() {
-  local n
-  for n in $(seq 150 250); do
+  local n size=${1:-1280x1024x24}
+  for n in ${KESTRAN_XVFB_DISPLAYS:-$(seq 150 250)}; do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "$size" -nolisten tcp >/dev/null 2>&1 &
     PIDS+=($!)
     export DISPLAY=":$n"
     for _ in $(seq 100); do

@@ -43,6 +43,9 @@ echo unplug >"$mouse/input"
 code=0
 wait_exit $app 10 || code=$?
 [ "$code" -eq 0 ] || fail "the program ended with $code under Wayland"
+# No tray here: nothing of Qt's tray code starts (it would warn about the X11 tray's signal).
+! grep -E 'QObject::connect|systemTrayWindowChanged' "$E2E_OUT/wayland-program.log" ||
+  fail "tray code started where there is no tray"
 
 # The popups, placed by the compositor relative to their owner.
 WAYLAND_DEBUG=client on_wayland "$SKIN_TESTS" \

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the Debian package: its file list and dependencies, the shipped desktop entries,
+# Checks the Debian package: lintian, its file list, dependencies and hardening, the shipped
+# desktop entries,
 # metainfo and user unit with their validators, the udev rule on a recorded device
 # (umockdev), and the program installed into a scratch root: --version and --apply on the
 # virtual mouse, with the first-start language from the locale.
@@ -9,6 +10,7 @@ deb=$(realpath "$1")
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d /tmp/kestran-package-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
+id=org.example.kestran_k510  # the application id: desktop entry, icons, metainfo
 checks=0
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { checks=$((checks + 1)); echo "ok: $*"; }
@@ -19,10 +21,11 @@ for f in /usr/bin/kestran-k510 \
   /usr/share/kestran-k510/config.ini /usr/share/kestran-k510/constMacro.dat \
   /usr/share/kestran-k510/Macro_EN.dat /usr/share/kestran-k510/Macro_CN.dat \
   /usr/share/kestran-k510/skins/main_mask.jpg /usr/share/kestran-k510/skins/INI_EN/defMacro.dat \
-  /usr/share/applications/kestran-k510.desktop /usr/share/metainfo/kestran-k510.metainfo.xml \
-  /usr/share/man/man1/kestran-k510.1 /usr/lib/udev/rules.d/70-kestran-k510.rules \
+  /usr/share/applications/$id.desktop /usr/share/metainfo/$id.metainfo.xml \
+  /usr/share/man/man1/kestran-k510.1.gz /usr/lib/udev/rules.d/70-kestran-k510.rules \
   /usr/share/systemd/user/kestran-k510.service /etc/xdg/autostart/kestran-k510-autostart.desktop \
-  /usr/share/icons/hicolor/48x48/apps/kestran-k510.png; do
+  /usr/share/icons/hicolor/48x48/apps/$id.png /usr/share/doc/kestran-k510/copyright \
+  /usr/share/doc/kestran-k510/changelog.gz; do
   grep -qxF "$f" "$scratch/files" || fail "$f is not in the package"
 done
 ! grep -qE 'gtest|gmock|/include/|\.a$' "$scratch/files" || fail "test or development files packaged"
@@ -35,18 +38,37 @@ ok "dependencies: $depends"
 dpkg-deb -I "$deb" conffiles | grep -qx /etc/xdg/autostart/kestran-k510-autostart.desktop ||
   fail "the autostart entry is not a conffile"
 
+# No error and no warning; the tree carries no lintian override.
+lintian --tag-display-limit 0 "$deb" >"$scratch/lintian" 2>&1 || true
+! grep -E '^[EW]: ' "$scratch/lintian" || fail "lintian"
+ok "lintian: no error, no warning"
+
 root=$scratch/root
 dpkg-deb -x "$deb" "$root"
-desktop-file-validate "$root/usr/share/applications/kestran-k510.desktop" \
+bin=$root/usr/bin/kestran-k510
+# The distribution's hardening: full relro, bind now, stack protector and fortified calls.
+elf=$(readelf -lW -dW --dyn-syms "$bin")  # whole, before grep -q (pipefail)
+grep -q GNU_RELRO <<<"$elf" || fail "not built with relro"
+grep -qE 'FLAGS.*\bNOW\b' <<<"$elf" || fail "not linked with -z now"
+grep -q '__stack_chk_fail' <<<"$elf" || fail "no stack protector"
+grep -qE '__[a-z]+_chk@' <<<"$elf" || fail "no fortified calls"
+ok "hardening: relro, bind now, stack protector, fortify"
+
+desktop-file-validate "$root/usr/share/applications/$id.desktop" \
   "$root/etc/xdg/autostart/kestran-k510-autostart.desktop"
+grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "desktop entry icon"
+# A conffile outlives the package's removal: the entry must not start a missing program.
+grep -qx 'TryExec=kestran-k510' "$root/etc/xdg/autostart/kestran-k510-autostart.desktop" ||
+  fail "the autostart entry lacks TryExec"
 ok "desktop-file-validate"
-# The component id is the desktop file's name, "kestran-k510": the project has no domain of its
-# own for a reverse-DNS id, so that one advice is taken as information.
-appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
-  "$root/usr/share/metainfo/kestran-k510.metainfo.xml" >"$scratch/as" ||
+metainfo=$root/usr/share/metainfo/$id.metainfo.xml
+appstreamcli validate --no-net "$metainfo" >"$scratch/as" 2>&1 ||
   { cat "$scratch/as"; fail "appstreamcli validate"; }
-grep -q '<modalias>usb:v18F8p1086d\*</modalias>' "$root/usr/share/metainfo/kestran-k510.metainfo.xml" ||
-  fail "metainfo lacks the modalias"
+! grep -E '^[EW]: ' "$scratch/as" || fail "appstreamcli validate warns"
+grep -q "<id>$id</id>" "$metainfo" || fail "metainfo id"
+grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" ||
+  fail "metainfo launchable"
+grep -q '<modalias>usb:v18F8p1086d\*</modalias>' "$metainfo" || fail "metainfo lacks the modalias"
 ok "appstreamcli validate"
 # systemd-analyze checks that ExecStart exists on this system: verify a copy that starts the
 # extracted binary instead. It reports problems as messages with exit status 0: any output fails.
@@ -60,12 +82,11 @@ grep -qx 'ExecStart=/usr/bin/kestran-k510 --hidden' "$root/usr/share/systemd/use
   fail "the unit does not start the installed program hidden"
 ok "systemd-analyze verify"
 warnings=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l -Tutf8 -Z \
-  "$root/usr/share/man/man1/kestran-k510.1" 2>&1 >/dev/null)
+  "$root/usr/share/man/man1/kestran-k510.1.gz" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "man page: $warnings"
 ok "man page"
 
 # The installed program, first start in a Chinese locale, on the virtual mouse.
-bin=$root/usr/bin/kestran-k510
 "$bin" --version | grep -qxE 'kestran-k510 [0-9]+\.[0-9]+\.[0-9]+' || fail "--version"
 ok "--version: $("$bin" --version)"
 mouse=$scratch/mouse

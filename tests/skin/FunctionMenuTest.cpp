@@ -309,5 +309,26 @@ TEST_F(FunctionMenuTest, WarningConfirmCancelAndMessage) {
   EXPECT_TRUE(hasRed({120, 60, 60, 30}));
 }
 
+// Where the mask only limits input (Wayland) the dialog is translucent: the image's white
+// corners outside the shape are never drawn, the inside is.
+TEST_F(FunctionMenuTest, TranslucentWarningPaintsOnlyInsideItsShape) {
+  QImage mask = Flat(Qt::black, 200, 100);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99)})
+    mask.setPixelColor(corner, QColor(255, 255, 255));
+  mask.save(skin.folder() + "/warning_mask.bmp", "BMP");
+  WriteImage(skin.folder() + "/warning_normal.jpg", Flat(QColor(255, 255, 255), 200, 100));
+  WarningDlg dialog(context, anchor, &owner);
+  dialog.setAttribute(Qt::WA_TranslucentBackground);  // what a Wayland session sets
+  // The whole surface, as a compositor shows it where the mask limits only input.
+  QImage shot(200, 100, QImage::Format_ARGB32_Premultiplied);
+  shot.fill(QColor(0, 0, 255));
+  dialog.render(&shot, QPoint(), QRegion(), QWidget::IgnoreMask);
+  for (const QPoint corner : {QPoint(0, 0), QPoint(199, 0), QPoint(0, 99), QPoint(199, 99)})
+    EXPECT_EQ(qAlpha(shot.pixel(corner)), 0) << corner.x() << "," << corner.y();
+  const QRgb inside = shot.pixel(100, 55);
+  EXPECT_EQ(qAlpha(inside), 255);
+  EXPECT_GT(qRed(inside), 240);
+}
+
 }  // namespace
 }  // namespace kestran

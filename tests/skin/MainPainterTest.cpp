@@ -78,6 +78,34 @@ TEST_F(MainPainterTest, CommonRegionsShowCurrentItemsAndHover) {
   }
 }
 
+// Above one device pixel per point the page is composed from the @2x pictures, region for
+// region at twice the pixels; the mask (and with it shape and size) stays the plain one.
+TEST_F(MainPainterTest, HighDensityScreensComposeFromTheTwiceAsDetailedPictures) {
+  const QColor normal2(0, 0, 120), over2(0, 0, 250);
+  const QRegion shape = painter.windowShape();
+  const QSize size = painter.size();
+  WriteImage(skin.folder() + "/main_normal@2x.jpg", Flat(normal2, 2 * kSkinWidth, 2 * kSkinHeight));
+  WriteImage(skin.folder() + "/main_over@2x.jpg", Flat(over2, 2 * kSkinWidth, 2 * kSkinHeight));
+  WriteImage(skin.folder() + "/main_mask@2x.jpg", Flat(Qt::white, 2 * kSkinWidth, 2 * kSkinHeight));
+  painter.images().SetDevicePixelRatio(2);
+  painter.BuildWindowShape(layouts.Boxes);
+  EXPECT_EQ(painter.size(), size);
+  EXPECT_TRUE((painter.windowShape() ^ shape).isEmpty());
+
+  ui.MainHover = 6;
+  const SkinRegion& r = Main(6);
+  const QImage& twice = Paint();
+  EXPECT_EQ(twice.devicePixelRatio(), 2.0);
+  EXPECT_EQ(twice.size(), size * 2);
+  EXPECT_EQ(twice.pixelColor(2 * (r.x + 7), 2 * r.y + 1), over2);
+  EXPECT_EQ(twice.pixelColor(2 * (r.x + r.width) - 1, 2 * (r.y + r.height) - 1), over2);
+  EXPECT_EQ(twice.pixelColor(2 * (r.x + r.width) - 1, 2 * (r.y + r.height) + 1), normal2);
+
+  painter.images().SetDevicePixelRatio(1);
+  EXPECT_EQ(Paint().devicePixelRatio(), 1.0);
+  EXPECT_EQ(At(r, 7, 1), kOver);
+}
+
 TEST_F(MainPainterTest, DpiBarsFillFromTheFirstCellToTheSelectedOne) {
   settings.DpiCellIndex[0] = 66 + 3;
   settings.DpiCellIndex[1] = 66 + 12 - 1;  // below stage 1's first cell

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
+#include <cstdlib>
 #include <set>
 
 #include "SkinAssetsSupport.h"
@@ -83,10 +84,10 @@ TEST(SkinAssets, EveryShippedFileIsPresent) {
                          "constMacro.dat",
                          "Macro_EN.dat",
                          "Macro_CN.dat",
-                         "icons/hicolor/16x16/apps/kestran-k510.png",
-                         "icons/hicolor/32x32/apps/kestran-k510.png",
-                         "icons/hicolor/48x48/apps/kestran-k510.png",
-                         "icons/hicolor/256x256/apps/kestran-k510.png"};
+                         "icons/hicolor/16x16/apps/" KESTRAN_APP_ID ".png",
+                         "icons/hicolor/32x32/apps/" KESTRAN_APP_ID ".png",
+                         "icons/hicolor/48x48/apps/" KESTRAN_APP_ID ".png",
+                         "icons/hicolor/256x256/apps/" KESTRAN_APP_ID ".png"};
   for (const char* f : files)
     EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(kDist + "/" + f))) << f;
   // Every image decodes with the program's readers.
@@ -113,6 +114,43 @@ TEST(SkinAssets, PageImagesHaveTheSizeOfTheMask) {
   const QImage warningMask = LoadImage("warning_mask.bmp");
   EXPECT_EQ(LoadImage("warning_normal.jpg").size(), warningMask.size());
   EXPECT_EQ(LoadImage("warning_over.jpg").size(), warningMask.size());
+}
+
+// Mean difference per colour channel of two images of one size (0..255).
+double MeanDifference(const QImage& a, const QImage& b) {
+  const QImage x = a.convertToFormat(QImage::Format_RGB32);
+  const QImage y = b.convertToFormat(QImage::Format_RGB32);
+  double sum = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int col = 0; col < x.width(); ++col) {
+      const QRgb p = x.pixel(col, row), q = y.pixel(col, row);
+      sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+             std::abs(qBlue(p) - qBlue(q));
+    }
+  return sum / (3.0 * x.width() * x.height());
+}
+
+// High-density screens: every picture has an @2x twin, the same picture at twice the size (so
+// it lines up with the layout); masks have none.
+TEST(SkinAssets, PicturesHaveTwiceAsDetailedTwinsAndMasksNone) {
+  std::vector<std::string> pictures = {
+      "color_pink.jpg",         "color_white.jpg",    "menu_normal.jpg", "menu_over.jpg",
+      "advanced menu_down.jpg", "warning_normal.jpg", "warning_over.jpg"};
+  for (const PageImages& p : {kMainImages, kAdvancedImages, kColourImages})
+    for (const char* name : {p.normal, p.over, p.down}) pictures.push_back(name);
+  for (const std::string& name : pictures) {
+    const QImage plain = LoadImage(name);
+    const QImage twice = LoadImage(name.substr(0, name.size() - 4) + "@2x.jpg");
+    ASSERT_FALSE(twice.isNull()) << name;
+    EXPECT_EQ(twice.size(), plain.size() * 2) << name;
+    EXPECT_LT(
+        MeanDifference(twice.scaled(plain.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                       plain),
+        12.0)
+        << name;
+  }
+  for (const char* mask : {"main_mask@2x.jpg", "menu_mask@2x.jpg", "warning_mask@2x.bmp"})
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(kDist + "/skins/" + mask))) << mask;
 }
 
 TEST(SkinAssets, MenuMasksHaveEqualRowsThatLineUp) {

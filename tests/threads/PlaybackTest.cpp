@@ -236,7 +236,17 @@ TEST_F(PlaybackTest, HeldModeRepeatsUntilReleaseAndFinishesTheRepetition) {
   EXPECT_EQ(Count(ReportsBeforeSentinel(), keyDown), 4);
 }
 
+std::mutex gMacroLinesMutex;
+std::vector<std::string> gMacroLines;
+void KeepMacroDebug(DiagArea area, DiagLevel level, std::string_view message) {
+  if (area != DiagArea::Macro || level != DiagLevel::Debug) return;
+  std::lock_guard<std::mutex> lock(gMacroLinesMutex);
+  gMacroLines.emplace_back(message);
+}
+
+// The kestran.macro debug lines tell when a macro started and how it stopped.
 TEST_F(PlaybackTest, SecondPressStopsAfterTheCurrentRepetition) {
+  const DiagSink previous = SetDiagSink(KeepMacroDebug);
   settings_.K[kMacroSlot] = 41;
   UserMacro(0).repeatMode = 1;
   UserMacro(0).SetRepeatCount(5);
@@ -250,6 +260,12 @@ TEST_F(PlaybackTest, SecondPressStopsAfterTheCurrentRepetition) {
   const std::vector<std::string> bytes = ReportsBeforeSentinel();
   EXPECT_EQ(Count(bytes, keyDown), 1);
   EXPECT_EQ(bytes.back(), "07 15 00 00 00 00 00 00");  // the repetition ended with its release
+  threads_->Stop();
+  SetDiagSink(previous);
+  std::lock_guard<std::mutex> lock(gMacroLinesMutex);
+  EXPECT_EQ(gMacroLines,
+            (std::vector<std::string>{"macro started: user macro, 5 repetition(s)",
+                                      "macro stopped after 1 of 5 repetition(s), stop requested"}));
 }
 
 TEST_F(PlaybackTest, RepeatCountPlaysThatManyTimesAndConstantMacrosOnce) {

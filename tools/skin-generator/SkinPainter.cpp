@@ -12,8 +12,12 @@ namespace p = palette;
 
 namespace {
 
+int imageScale = 1;
+
+// w x h in layout coordinates; imageScale pixels per coordinate.
 QImage NewImage(int w, int h, const QColor& fill) {
-  QImage img(w, h, QImage::Format_RGB32);
+  QImage img(w * imageScale, h * imageScale, QImage::Format_RGB32);
+  img.setDevicePixelRatio(imageScale);
   img.setDotsPerMeterX(3780);  // 96 dpi: point sizes as on a screen at 100 %
   img.setDotsPerMeterY(3780);
   img.fill(fill);
@@ -428,6 +432,10 @@ void DrawPageDecor(QPainter& g, Page page) {
 }
 
 }  // namespace
+
+void SetImageScale(int scale) {
+  imageScale = scale;
+}
 
 QImage MainMask() {
   QImage img = NewImage(kWindowWidth, kWindowHeight, Qt::white);

@@ -8,6 +8,10 @@ namespace skingen {
 
 enum class State { Normal, Over, Down };
 
+// Pixels per layout coordinate of the pictures drawn from now on (1, or 2 for the @2x
+// pictures). Masks are drawn at 1 only.
+void SetImageScale(int scale);
+
 // Masks: dark inside the window, light outside.
 QImage MainMask();
 QImage WarningMask();

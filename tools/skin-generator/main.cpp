@@ -1,8 +1,9 @@
-// Draws the default skin: every image and the eight layout files, from one description.
+// Draws the default skin: every image (and its @2x twin for high-density screens) and the eight
+// layout files, from one description.
 //
 //   kestran-skin-generator SKINS_DIR [--icons DIR] [--preview DIR]
 //
-// --icons writes the application icon as DIR/hicolor/<n>x<n>/apps/kestran-k510.png;
+// --icons writes the application icon as DIR/hicolor/<n>x<n>/apps/<application id>.png;
 // --preview writes pictures of the composed pages with their labels (documentation).
 
 #include <QDir>
@@ -88,16 +89,23 @@ void WriteLayouts(const QString& dir, bool english) {
   WriteText(path(s.warning), ButtonPos(s.warning, english));
 }
 
-void WriteImages(const QString& dir) {
+// The pictures at `scale` pixels per layout coordinate; at 2 they are the "@2x" files of
+// high-density screens. Masks exist at 1 only: shape and hit regions stay in layout units.
+void WriteImages(const QString& dir, int scale) {
+  SetImageScale(scale);
+  const QString at = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
+  auto save = [&](const QImage& img, const QString& name, const char* ext = ".jpg") {
+    Save(img, dir + "/" + name + at + ext);
+  };
   const State states[3] = {State::Normal, State::Over, State::Down};
-  Save(MainMask(), dir + "/main_mask.jpg");
+  if (scale == 1) Save(MainMask(), dir + "/main_mask.jpg");
   const char* mainNames[3] = {"main_normal", "main_over", "main_down"};
   const char* advNames[3] = {"advanced_normal", "advanced_over", "advanced_down"};
   const char* colNames[3] = {"color_normal_gray", "color_over_yellow", "color_down_blue"};
   for (int i = 0; i < 3; ++i) {
-    Save(PageImage(Page::Main, states[i]), dir + "/" + mainNames[i] + ".jpg");
-    Save(PageImage(Page::Advanced, states[i]), dir + "/" + advNames[i] + ".jpg");
-    Save(PageImage(Page::Colour, states[i]), dir + "/" + colNames[i] + ".jpg");
+    save(PageImage(Page::Main, states[i]), mainNames[i]);
+    save(PageImage(Page::Advanced, states[i]), advNames[i]);
+    save(PageImage(Page::Colour, states[i]), colNames[i]);
   }
   const struct {
     const char* name;
@@ -107,27 +115,28 @@ void WriteImages(const QString& dir) {
                   {"color_red", 4},
                   {"color_cyan", 5},
                   {"color_white", 6}};
-  for (const auto& sw : swatches)
-    Save(SwatchImage(CycleColour(sw.colour)), dir + "/" + sw.name + ".jpg");
+  for (const auto& sw : swatches) save(SwatchImage(CycleColour(sw.colour)), sw.name);
 
   const char* stateNames[3] = {"normal", "over", "down"};
-  Save(MenuMask(kMenuRows), dir + "/menu_mask.jpg");
-  Save(MenuMask(kSubmenuRows), dir + "/advanced menu_mask.jpg");
-  for (int i = 0; i < 3; ++i) {
-    Save(MenuImage(kMenuRows, true, states[i]), dir + "/menu_" + stateNames[i] + ".jpg");
-    Save(MenuImage(kSubmenuRows, false, states[i]),
-         dir + "/advanced menu_" + stateNames[i] + ".jpg");
+  if (scale == 1) {
+    Save(MenuMask(kMenuRows), dir + "/menu_mask.jpg");
+    Save(MenuMask(kSubmenuRows), dir + "/advanced menu_mask.jpg");
+    Save(WarningMask(), dir + "/warning_mask.bmp");
   }
-  Save(WarningMask(), dir + "/warning_mask.bmp");
-  Save(WarningImage(State::Normal), dir + "/warning_normal.jpg");
-  Save(WarningImage(State::Over), dir + "/warning_over.jpg");
+  for (int i = 0; i < 3; ++i) {
+    save(MenuImage(kMenuRows, true, states[i]), QString("menu_") + stateNames[i]);
+    save(MenuImage(kSubmenuRows, false, states[i]), QString("advanced menu_") + stateNames[i]);
+  }
+  save(WarningImage(State::Normal), "warning_normal");
+  save(WarningImage(State::Over), "warning_over");
+  SetImageScale(1);
 }
 
 void WriteIcons(const QString& dir) {
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const QString sub = QString("%1/hicolor/%2x%2/apps").arg(dir).arg(size);
     QDir().mkpath(sub);
-    Save(AppIcon(size), sub + "/kestran-k510.png");
+    Save(AppIcon(size), sub + "/" KESTRAN_APP_ID ".png");
   }
 }
 
@@ -159,7 +168,8 @@ int main(int argc, char** argv) {
   const QString skins = args[1];
   QDir().mkpath(skins + "/INI_EN");
   QDir().mkpath(skins + "/INI_CN");
-  WriteImages(skins);
+  WriteImages(skins, 1);
+  WriteImages(skins, 2);
   WriteLayouts(skins, true);
   WriteLayouts(skins, false);
   for (int i = 2; i + 1 < args.size(); i += 2) {

@@ -46,6 +46,7 @@ const QLoggingCategory& LogCategory(DiagArea area) {
 
 void InstallQtDiagSink() {
   SetDiagSink(&QtSink);
+  SetDiagDebugCheck([](DiagArea area) { return LogCategory(area).isDebugEnabled(); });
 }
 
 }  // namespace kestran
