@@ -214,6 +214,7 @@ void MainWindowSkin::ToggleRepeatMode() {
 }
 
 bool MainWindowSkin::ChooseColour(uint32_t& rgb) {
+  Call(host_.beforeDialog);
   const QColor colour = QColorDialog::getColor(Qt::black, window_);
   if (!colour.isValid()) return false;
   rgb = colour.rgb() & 0xFFFFFFu;
@@ -227,6 +228,7 @@ void MainWindowSkin::WindowOrigin(int& x, int& y) {
 }
 
 int MainWindowSkin::ShowPrimaryClickWarning(int x, int y) {
+  Call(host_.beforeDialog);
   WarningDlg dialog(menuContext_, QPoint(x, y), window_);
   return dialog.exec();
 }
