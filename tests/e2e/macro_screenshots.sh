@@ -5,12 +5,6 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_xvfb
-# flat_from X Y: the first screen x from X rightwards on row Y in the menus' flat colour
-# (0, 120, 153): past a highlighted item, the submenu it opened.
-flat_from() {
-  /usr/bin/import -window root -crop "600x1+$1+$2" txt:- 2>/dev/null |
-    awk -F'[,:]' -v x0="$1" '/#007899/ { print x0 + $1; exit }'
-}
 for lang in EN CN; do
   if [ $lang = EN ]; then versel=1; suffix=_en; title="KESTRAN Gaming Mouse"
   else versel=0; suffix=; title="KESTRAN宏编程游戏鼠标"; fi
