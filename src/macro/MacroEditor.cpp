@@ -109,7 +109,8 @@ void MacroEditor::SelectMacro() {
 void MacroEditor::AddMacro() {
   std::u16string text = view_.NameText();
   view_.FocusMacroList();
-  if (store_.macroNum >= kMaxUserMacros || text.empty()) return;
+  // While recording the page stays on the macro being recorded.
+  if (Recording || store_.macroNum >= kMaxUserMacros || text.empty()) return;
   // A long name is cut as the slot stores it, so that adding it again finds it.
   MacroSlot cut{};
   SetMacroName(cut, text);

@@ -76,7 +76,7 @@ class MacroEditor {
   void RefreshMacroList();
   // The user chose a row of the macro list.
   void SelectMacro();
-  // Page buttons.
+  // Page buttons. Neither acts while recording.
   void AddMacro();
   void DeleteMacro();
   // Stores the repeat count of the current macro and saves the user macros to `macroFilePath`.

@@ -209,12 +209,17 @@ TEST_F(MacroEditorTest, DeletingTheOnlyMacroEmptiesThePage) {
   EXPECT_EQ(store.macroNum, 0);
 }
 
-TEST_F(MacroEditorTest, DeleteMacroDoesNothingWhileRecording) {
+TEST_F(MacroEditorTest, AddAndDeleteMacroDoNothingWhileRecording) {
   editor.RefreshMacroList();
+  const int selected = view.macroSel;
   editor.Recording = true;
   editor.DeleteMacro();
   EXPECT_EQ(store.macroNum, 3);
   EXPECT_EQ(view.macros.size(), 3u);
+  view.name = u"new";
+  editor.AddMacro();
+  EXPECT_EQ(store.macroNum, 3);
+  EXPECT_EQ(view.macroSel, selected);
 }
 
 TEST_F(MacroEditorTest, ApplyRepeatCountCorrectsTheBoxAndSavesTheFile) {
