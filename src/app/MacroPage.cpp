@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <algorithm>
 
 namespace kestran {
 
@@ -46,6 +47,28 @@ void AddMenuItems(MenuResource& items, std::span<const ContextMenuEntry>& entrie
 }
 }  // namespace
 
+std::string PageNoteText(PageNote note, LanguageMode mode) {
+  const bool en = IsEnglish(mode);
+  switch (note) {
+    case PageNote::None:
+      return {};
+    case PageNote::RecordingFull:
+      return en ? "Recording stopped: a macro holds at most 108 key presses (216 events)."
+                : "录制已停止：一个宏最多录制 108 次按下（216 个事件）。";
+    case PageNote::KeyboardBusy:
+      return en ? "Another program holds the keyboard: recording did not start."
+                : "其他程序正占用键盘，未开始录制。";
+    case PageNote::KeyNotRecordable:
+      return en ? "A key without a macro code was pressed: it is not recorded."
+                : "按下的键没有宏编码，未录制。";
+    case PageNote::StoppedForDialog:
+      return en ? "Recording stopped to open a dialog." : "录制已停止：程序打开了对话框。";
+    case PageNote::RecordingStopped:
+      return en ? "Recording stopped." : "录制已停止。";
+  }
+  return {};
+}
+
 MenuResource EventMenuResource(LanguageMode mode) {
   MenuResource menu;
   std::span<const ContextMenuEntry> entries = ContextMenuEntries();
@@ -56,6 +79,7 @@ MenuResource EventMenuResource(LanguageMode mode) {
 MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServices& shell,
                      std::function<void()> invalidate, MacroRecorder::Clock clock)
     : controls_(controls),
+      store_(store),
       invalidate_(std::move(invalidate)),
       editor_(store, *this),
       keyboard_(std::make_unique<RecorderKeyboard>(controls.EventList.window())),
@@ -64,18 +88,25 @@ MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServic
       rightButtonFilter_(std::make_unique<RightButtonUpFilter>(
           [this](QPoint p) { OnEventListRightButtonUp(p); })) {
   keyboard_->SetRecorder(&recorder_);
-  selectionChanged_ = QObject::connect(&controls_.MacroList, &QListWidget::itemSelectionChanged,
-                                       &controls_.MacroList, [this] {
-                                         // A recording goes into its macro, which stays the one
-                                         // shown.
-                                         if (editor_.Recording) {
-                                           SelectMacroRow(recorder_.RecordSlot);
-                                           return;
-                                         }
-                                         editor_.SelectMacro();
-                                       });
-  editFinished_ = QObject::connect(&controls_.EventList, &CEditableListBox::editFinished,
-                                   &controls_.EventList, [this] { context_.CommitDelayEdit(); });
+  selectionChanged_ = QObject::connect(
+      &controls_.MacroList, &QListWidget::itemSelectionChanged, &controls_.MacroList, [this] {
+        // A recording goes into its macro, which stays the one shown.
+        if (editor_.Recording) {
+          SelectMacroRow(recorder_.RecordSlot);
+          return;
+        }
+        // A click on empty space clears the selection: the macro shown stays selected.
+        if (SelectedMacroRow() < 0) {
+          if (MacroRowCount() > 0)
+            SelectMacroRow(std::clamp<int>(store_.currentMacro, 0, MacroRowCount() - 1));
+          return;
+        }
+        editor_.SelectMacro();
+      });
+  controls_.EventList.SetEditGate([this](int row) { return context_.BeginDelayEdit(row); });
+  editFinished_ =
+      QObject::connect(&controls_.EventList, &CEditableListBox::editFinished, &controls_.EventList,
+                       [this](int row) { context_.CommitDelayEdit(row); });
   controls_.EventList.viewport()->installEventFilter(rightButtonFilter_.get());
 }
 
@@ -83,11 +114,19 @@ MacroPage::~MacroPage() {
   QObject::disconnect(selectionChanged_);
   QObject::disconnect(editFinished_);
   controls_.EventList.viewport()->removeEventFilter(rightButtonFilter_.get());
+  controls_.EventList.SetEditGate(nullptr);
   keyboard_->SetRecorder(nullptr);
 }
 
 void MacroPage::BuildContextMenu(LanguageMode mode) {
+  language_ = mode;
   contextMenu_.Load(EventMenuResource(mode));
+  if (note_ != PageNote::None && !controls_.NoteText().isEmpty()) ShowNote(note_);
+}
+
+void MacroPage::ShowNote(PageNote note) {
+  note_ = note;
+  controls_.ShowNote(QString::fromStdString(PageNoteText(note, language_)));
 }
 
 void MacroPage::OnEventListRightButtonUp(QPoint p) {

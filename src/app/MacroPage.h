@@ -20,6 +20,9 @@ namespace kestran {
 // commands, drawn by the program.
 MenuResource EventMenuResource(LanguageMode mode);
 
+// The text of a page note in a language (UTF-8); empty for PageNote::None.
+std::string PageNoteText(PageNote note, LanguageMode mode);
+
 // The macro editor, the recorder and the event list's context menu over the advanced page's
 // Qt controls. The user's choice in the macro list runs SelectMacro; selections made by the
 // editor do not.
@@ -37,7 +40,8 @@ class MacroPage : public MacroEditorView {
   MacroRecorder& recorder() { return recorder_; }
   EventContext& context() { return context_; }
   RecorderKeyboard& keyboard() { return *keyboard_; }
-  // Loads the context menu of the language (start-up and language switch).
+  // Loads the context menu of the language (start-up and language switch); the page's note
+  // follows the language too.
   void BuildContextMenu(LanguageMode mode);
   // The popup shown on a right click; nullptr before BuildContextMenu.
   QMenu* ContextPopup() const { return contextMenu_.Popup(0); }
@@ -67,9 +71,14 @@ class MacroPage : public MacroEditorView {
   void SetRepeatText(const std::string& text) override;
   void SetRepeatEnabled(bool enabled) override;
   void Invalidate() override;
+  void ShowNote(PageNote note) override;
+  PageNote Note() const { return note_; }
 
  private:
   MacroPageControls& controls_;
+  MacroStore& store_;
+  LanguageMode language_ = LanguageMode::Chinese;
+  PageNote note_ = PageNote::None;
   std::function<void()> invalidate_;
   MacroEditor editor_;
   std::unique_ptr<RecorderKeyboard> keyboard_;

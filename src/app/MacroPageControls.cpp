@@ -1,5 +1,7 @@
 #include "app/MacroPageControls.h"
 
+#include <algorithm>
+
 #include "macro/MacroStore.h"
 
 namespace kestran {
@@ -8,6 +10,7 @@ namespace {
 QRect RectOf(const ControlBox& box) {
   return QRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
 }
+constexpr int kNoteShownMs = 10000;
 }  // namespace
 
 MacroPageControls::MacroPageControls(QWidget* window, std::function<void(QWidget*)> style)
@@ -15,6 +18,7 @@ MacroPageControls::MacroPageControls(QWidget* window, std::function<void(QWidget
       NameEdit(window),
       MacroList(window),
       EventList(window),
+      Note(window),
       style_(std::move(style)) {
   RepeatEdit.setObjectName(QStringLiteral("10004"));
   NameEdit.setObjectName(QStringLiteral("10000"));
@@ -24,7 +28,36 @@ MacroPageControls::MacroPageControls(QWidget* window, std::function<void(QWidget
   NameEdit.setMaxLength(kMaxNameChars);
   NameEdit.setAlignment(Qt::AlignCenter);
   RepeatEdit.setAlignment(Qt::AlignCenter);
+  Note.setObjectName(QStringLiteral("note"));
+  Note.setWordWrap(true);
+  Note.setAlignment(Qt::AlignCenter);
+  noteTimer_.setSingleShot(true);
+  noteTimer_.setInterval(kNoteShownMs);
+  QObject::connect(&noteTimer_, &QTimer::timeout, &Note, [this] { ShowNote(QString()); });
   Hide();
+}
+
+void MacroPageControls::ShowNote(const QString& text) {
+  Note.setText(text);
+  noteTimer_.stop();
+  PlaceNote();
+}
+
+void MacroPageControls::PlaceNote() {
+  if (!shown_ || Note.text().isEmpty()) {
+    Note.hide();
+    return;
+  }
+  if (style_) style_(&Note);
+  // Amber on dark, framed: it stands out from the white-on-black lists it covers.
+  Note.setStyleSheet(QStringLiteral(
+      "QLabel { background: #2b2100; color: #ffd21f; border: 1px solid #ffd21f; padding: 2px; }"));
+  const int height = Note.heightForWidth(noteArea_.width());
+  const int h = std::min(height > 0 ? height : Note.sizeHint().height(), noteArea_.height());
+  Note.setGeometry(noteArea_.left(), noteArea_.bottom() + 1 - h, noteArea_.width(), h);
+  Note.show();
+  Note.raise();
+  if (!noteTimer_.isActive()) noteTimer_.start();
 }
 
 void MacroPageControls::ShowAt(const ControlBoxes& boxes) {
@@ -37,12 +70,17 @@ void MacroPageControls::ShowAt(const ControlBoxes& boxes) {
     control->setGeometry(RectOf(*box));
     control->show();
   }
+  shown_ = true;
+  noteArea_ = RectOf(boxes.macroListBox).united(RectOf(boxes.eventListBox));
+  PlaceNote();
 }
 
 void MacroPageControls::Hide() {
   for (QWidget* control :
-       std::initializer_list<QWidget*>{&RepeatEdit, &NameEdit, &MacroList, &EventList})
+       std::initializer_list<QWidget*>{&RepeatEdit, &NameEdit, &MacroList, &EventList, &Note})
     control->hide();
+  shown_ = false;
+  noteTimer_.stop();  // the rest of its time waits for the page
 }
 
 }  // namespace kestran

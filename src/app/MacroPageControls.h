@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <functional>
 
 #include "macro/qt/EditableListBox.h"
@@ -21,13 +23,24 @@ class MacroPageControls {
   void ShowAt(const ControlBoxes& boxes);
   void Hide();
 
+  // A short note over the foot of the two lists; an empty text removes it. A note shows for a
+  // while once the page is on screen, so one given while another page shows waits for it.
+  void ShowNote(const QString& text);
+  QString NoteText() const { return Note.text(); }
+
   QLineEdit RepeatEdit;        // control 10004, at the repeat box
   QLineEdit NameEdit;          // control 10000, at the name box
   QListWidget MacroList;       // control 10001, at the macro list box
   CEditableListBox EventList;  // control 10002, at the event list box
+  QLabel Note;                 // the page's note, over the foot of the lists
 
  private:
+  void PlaceNote();
+
   std::function<void(QWidget*)> style_;
+  bool shown_ = false;
+  QRect noteArea_;  // the two lists' boxes together
+  QTimer noteTimer_;
 };
 
 }  // namespace kestran

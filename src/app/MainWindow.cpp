@@ -79,6 +79,7 @@ bool CZOL_ZUroroDlg::Initialise() {
 }
 
 void CZOL_ZUroroDlg::ShowMessage(const std::string& text) {
+  StopRecording(PageNote::StoppedForDialog);  // a grabbed keyboard cannot answer it
   presenter_(isVisible() ? this : nullptr, QString::fromStdString(text));
 }
 
@@ -170,6 +171,7 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
     if (macroPage_) macroPage_->recorder().ToggleRecording();
   };
   host.stopRecording = [this] { StopRecording(); };
+  host.beforeDialog = [this] { StopRecording(PageNote::StoppedForDialog); };
   host.toggleRepeatMode = [this] {
     if (macroPage_) macroPage_->editor().ToggleRepeatMode();
   };

@@ -72,9 +72,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   ApplyResult ApplyFromCommandLine(int profile);
 
   void HideToTray();
-  // Ends a running recording (before the macros in memory are replaced, and when the window
-  // hides: its keyboard grab ends with it).
-  void StopRecording();
+  // Ends a running recording (before the macros in memory are replaced, before any dialog,
+  // and when the window hides: its keyboard grab ends with it); the macro page says why.
+  void StopRecording(PageNote why = PageNote::RecordingStopped);
   // Brings the window back (tray "Show Window", a second instance starting with its activation
   // token, if any).
   void ShowAndRestore(const QByteArray& activationToken = {});

@@ -30,6 +30,7 @@ std::string ChooseExchangeFile(QWidget* parent, ExchangeDialog kind, const std::
 // user applies. Missing keys read as 0; a file that gives no button the primary click (no
 // "Config7", unreadable) gives the factory defaults instead.
 void CZOL_ZUroroDlg::ImportProfile() {
+  StopRecording(PageNote::StoppedForDialog);  // a recording would take the dialog's keys
   const std::string path = fileChooser_(this, ExchangeDialog::Open, paths_.ProgramFolder);
   if (path.empty()) return;
   LoadUsableProfile(path, kExchangeSection, language_, settings_);
@@ -38,6 +39,7 @@ void CZOL_ZUroroDlg::ImportProfile() {
 
 // Writes what is in memory, unapplied edits included. A failed write goes unnoticed.
 void CZOL_ZUroroDlg::ExportProfile() {
+  StopRecording(PageNote::StoppedForDialog);
   const std::string path = fileChooser_(this, ExchangeDialog::Save, paths_.ProgramFolder);
   if (path.empty()) return;
   SaveProfile(path, kExchangeSection, settings_);
@@ -47,7 +49,7 @@ void CZOL_ZUroroDlg::ExportProfile() {
 // The macro page's Import: the chosen file's macros replace the user macros in memory; nothing
 // is saved until a later save writes the user macro file.
 void CZOL_ZUroroDlg::ImportMacros() {
-  StopRecording();  // before the dialog: a recording would take its keys
+  StopRecording(PageNote::StoppedForDialog);
   const std::string path = fileChooser_(this, ExchangeDialog::OpenMacros, paths_.ProgramFolder);
   if (path.empty()) return;
   kestran::ImportMacros(path, macros_, *this);
@@ -56,6 +58,7 @@ void CZOL_ZUroroDlg::ImportMacros() {
 }
 
 void CZOL_ZUroroDlg::ExportMacros() {
+  StopRecording(PageNote::StoppedForDialog);
   const std::string path = fileChooser_(this, ExchangeDialog::SaveMacros, paths_.ProgramFolder);
   if (path.empty()) return;
   kestran::ExportMacros(path, macros_);

@@ -72,8 +72,8 @@ void CZOL_ZUroroDlg::BuildMenus() {
   tray_->BuildMenu(language_);
 }
 
-void CZOL_ZUroroDlg::StopRecording() {
-  if (macroPage_) macroPage_->recorder().StopRecording();
+void CZOL_ZUroroDlg::StopRecording(PageNote why) {
+  if (macroPage_) macroPage_->recorder().StopRecording(why);
 }
 
 bool CZOL_ZUroroDlg::FindDevice() {
@@ -138,9 +138,11 @@ void CZOL_ZUroroDlg::RemoveTrayIcon() {
 void CZOL_ZUroroDlg::OnTrayAction(TrayAction action) {
   if (action == TrayAction::ShowWindow) ShowAndRestore();
   if (action == TrayAction::ExitDriver) ExitDriver();
-  if (action == TrayAction::About)
+  if (action == TrayAction::About) {
+    StopRecording(PageNote::StoppedForDialog);  // a grabbed keyboard cannot answer it
     presenter_(isVisible() ? this : nullptr,
                QString::fromStdString(AboutText(language_, KESTRAN_VERSION)));
+  }
 }
 
 void CZOL_ZUroroDlg::OnPowerEvent() {

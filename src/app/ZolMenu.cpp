@@ -1,5 +1,7 @@
 #include "app/ZolMenu.h"
 
+#include <algorithm>
+
 namespace kestran {
 
 ZolMenuItem* ZolMenuRecords::Add(std::string text, int32_t id) {
@@ -21,6 +23,14 @@ int Utf16Length(const std::string& utf8) {
 
 PixelSize MeasureItem(const ZolMenuItem& item) {
   return {8 * Utf16Length(item.text), item.id == kSeparatorItemId ? 1 : 20};
+}
+
+PixelSize FitItem(const ZolMenuItem& item, int textWidth) {
+  PixelSize size = MeasureItem(item);
+  if (item.id == kSeparatorItemId) return size;
+  const int after = item.id == kSubmenuItemId ? kMenuTextGap + kSubmenuArrowSide : kMenuTextGap;
+  size.width = std::max(size.width, kMenuTextIndent + textWidth + after);
+  return size;
 }
 
 namespace {

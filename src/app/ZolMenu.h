@@ -68,12 +68,19 @@ inline constexpr Rgb kSeparatorTopLeft{255, 0, 0};
 inline constexpr Rgb kSeparatorBottomRight{0, 0, 255};
 inline constexpr int kMenuTextIndent = 10;
 inline constexpr int kSeparatorIndent = 25;
+// The submenu arrow's square at the right end of an item, and the gaps after a text.
+inline constexpr int kSubmenuArrowSide = 16;
+inline constexpr int kMenuTextGap = 6;
 
 // Number of UTF-16 units of a UTF-8 text: the character count the item width is based on.
 int Utf16Length(const std::string& utf8);
 
 // 8 pixels per character by 20; a separator is 1 pixel high.
 PixelSize MeasureItem(const ZolMenuItem& item);
+// The size an item gets when its text is `textWidth` pixels wide in the menu's font: room for
+// the indent, the whole text and, for a submenu, the arrow after it; never narrower than
+// MeasureItem's 8 pixels per character.
+PixelSize FitItem(const ZolMenuItem& item, int textWidth);
 
 // One colour per row, top to bottom: each channel steps by (end - start) / rows, truncated
 // toward zero, and wraps modulo 256. No rows for a height of 0 or less.

@@ -74,7 +74,7 @@ void ZolMenuStyle::drawControl(ControlElement element, const QStyleOption* optio
   if (menuOption->menuItemType == QStyleOptionMenuItem::SubMenu) {
     // The submenu arrow stays the platform's.
     QStyleOption arrow = *option;
-    const int side = qMin(option->rect.height(), 16);
+    const int side = qMin(option->rect.height(), kSubmenuArrowSide);
     arrow.rect =
         QRect(option->rect.right() - side + 1, option->rect.top(), side, option->rect.height());
     arrow.palette.setColor(QPalette::ButtonText, ToColor(kMenuText));
@@ -100,7 +100,10 @@ QSize ZolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
   if (type == CT_MenuItem) {
     const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (const ZolMenuItem* item = menuOption ? ItemForOption(*menuOption, widget) : nullptr) {
-      const PixelSize measured = MeasureItem(*item);
+      // Measured in the font the item is drawn with, so the platform's wider fonts still fit.
+      const QFontMetrics metrics(widget ? widget->font() : menuOption->font);
+      const PixelSize measured =
+          FitItem(*item, metrics.horizontalAdvance(QString::fromStdString(item->text)));
       // QMenu drops items of empty size; the menu is as wide as its widest item anyway.
       return QSize(qMax(measured.width, 1), measured.height);
     }

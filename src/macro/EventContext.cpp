@@ -1,5 +1,6 @@
 #include "macro/EventContext.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "settings/IniFile.h"
@@ -55,9 +56,15 @@ int ContextRowAt(int rowHeight, int scrollRow, int y) {
   return (rowHeight * scrollRow + y) / rowHeight;
 }
 
-int32_t DelayValueOfRowText(const std::string& text) {
+std::optional<uint16_t> DelayValueOfRowText(const std::string& text) {
   const size_t ms = text.find("ms");
-  return DecimalValue(ms == std::string::npos ? text : text.substr(0, ms));
+  const std::string number = ms == std::string::npos ? text : text.substr(0, ms);
+  // A number as DecimalValue reads it: blanks, an optional sign, then at least one digit.
+  size_t i = number.find_first_not_of(" \t\n\v\f\r");
+  if (i != std::string::npos && (number[i] == '+' || number[i] == '-')) ++i;
+  if (i == std::string::npos || i >= number.size() || number[i] < '0' || number[i] > '9')
+    return std::nullopt;
+  return uint16_t(std::clamp<int32_t>(DecimalValue(number), 0, 65535));
 }
 
 bool EventContext::RightButtonUp(int rowHeight, int scrollRow, int y) {
@@ -68,7 +75,8 @@ bool EventContext::RightButtonUp(int rowHeight, int scrollRow, int y) {
   ContextRowCount = view_.EventRowCount();
   const bool show = r < ContextRowCount || ContextRowCount == 0;
   ContextEvent = view_.SelectedEventRow() / 2;  // -1 (no row) gives 0 as well
-  const int macro = view_.SelectedMacroRow();
+  // The macro shown, also when a click on empty list space took the selection away.
+  const int macro = editor_.ShownMacro();
   ContextSlot = macro < 0 ? -1 : (macro > kMaxUserMacros - 1 ? kMaxUserMacros - 1 : macro);
   return show;
 }
@@ -106,12 +114,25 @@ void EventContext::RunCommand(int32_t id) {
   }
 }
 
-void EventContext::CommitDelayEdit() {
-  // An editor opened without a right click (a typed character code 1) has no event to set.
-  if (ContextSlot == -1) return;
-  const int32_t value = DelayValueOfRowText(view_.EventRowAt(editor_.SelectedRow));
-  SetEventDelay(store_, ContextSlot, ContextEvent, value);
-  editor_.RefreshEventList(ContextSlot);
+bool EventContext::BeginDelayEdit(int row) {
+  const int slot = editor_.ShownMacro();
+  if (editor_.Recording || slot < 0 || slot >= kMaxUserMacros) return false;
+  if (row < 0 || row % 2 == 0 || row >= view_.EventRowCount()) return false;
+  EditSlot = slot;
+  EditRow = row;
+  editor_.SelectedRow = row;
+  return true;
+}
+
+void EventContext::CommitDelayEdit(int row) {
+  if (EditSlot == -1 || row != EditRow) return;
+  const int slot = EditSlot;
+  EditSlot = -1;
+  EditRow = -1;
+  if (const std::optional<uint16_t> value = DelayValueOfRowText(view_.EventRowAt(row)))
+    SetEventDelay(store_, slot, row / 2, *value);
+  // Rebuilt also when nothing was stored, so that the row shows the delay again.
+  if (slot == editor_.ShownMacro()) editor_.RefreshEventList(slot);
 }
 
 }  // namespace kestran

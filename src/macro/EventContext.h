@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,8 +39,9 @@ const ContextMenuEntry* ContextMenuEntryForId(int32_t id);
 int ContextRowAt(int rowHeight, int scrollRow, int y);
 
 // The delay a row's text gives: the part before the first "ms" as a decimal number, so that
-// "80ms" gives 80, "250" 250, an unchanged "    30ms" 30 and other text 0.
-int32_t DelayValueOfRowText(const std::string& text);
+// "80ms" gives 80, "250" 250 and an unchanged "    30ms" 30. Numbers beyond the 16-bit field
+// give 0 or 65535; text that is not a number gives nothing (the delay stays as it was).
+std::optional<uint16_t> DelayValueOfRowText(const std::string& text);
 
 // The event list's context menu commands and the delay editor's commit, on the
 // user-interface thread.
@@ -54,12 +56,19 @@ class EventContext {
   bool RightButtonUp(int rowHeight, int scrollRow, int y);
   // A menu command (an id of either language).
   void RunCommand(int32_t id);
-  // The in-place editor has closed: the delay row's text becomes the event's delay.
-  void CommitDelayEdit();
+  // The in-place editor asks to open over `row`: only a delay row of the macro shown, and not
+  // while recording. Remembers the macro and row the edit belongs to.
+  bool BeginDelayEdit(int row);
+  // The in-place editor over `row` has closed: that row's text becomes the delay of the event
+  // before it, in the macro the edit began in.
+  void CommitDelayEdit(int row);
 
   int ContextSlot = -1;
   int ContextEvent = 0;
   int ContextRowCount = 0;
+  // The open delay edit: its macro (-1: none) and row.
+  int EditSlot = -1;
+  int EditRow = -1;
 
  private:
   MacroStore& store_;

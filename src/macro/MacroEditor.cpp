@@ -29,6 +29,14 @@ std::string DelayRowText(int delay) {
   return "    " + std::to_string(delay) + "ms";
 }
 
+int MacroEditor::ShownMacro() const {
+  const int rows = view_.MacroRowCount();
+  if (rows <= 0) return -1;
+  const int selected = view_.SelectedMacroRow();
+  if (selected >= 0 && selected < rows) return selected;
+  return std::clamp<int>(store_.currentMacro, 0, rows - 1);
+}
+
 void MacroEditor::ResetState() {
   const int current = store_.currentMacro;
   const int count = IsUserSlot(current) ? store_.userSlots[current].eventCount : 0;
@@ -101,7 +109,8 @@ void MacroEditor::SelectMacro() {
 void MacroEditor::AddMacro() {
   std::u16string text = view_.NameText();
   view_.FocusMacroList();
-  if (store_.macroNum >= kMaxUserMacros || text.empty()) return;
+  // While recording the page stays on the macro being recorded.
+  if (Recording || store_.macroNum >= kMaxUserMacros || text.empty()) return;
   // A long name is cut as the slot stores it, so that adding it again finds it.
   MacroSlot cut{};
   SetMacroName(cut, text);
@@ -114,22 +123,32 @@ void MacroEditor::AddMacro() {
     auto lock = store_.Edit();
     store_.currentMacro = row;
     if (added) {
-      // The slot's other fields keep what it held.
-      SetMacroName(store_.userSlots[row], text);
+      // A slot beyond macroNum may still hold an older macro (a larger file loaded before, a
+      // recording dropped unsaved): a new macro starts empty, or it would play those events.
+      MacroSlot& slot = store_.userSlots[row];
+      SetMacroName(slot, text);
+      slot.repeatMode = 0;
+      slot.SetRepeatCount(1);
+      slot.eventCount = 0;
       store_.macroNum = int16_t(count + 1);
     }
   }
-  if (added) {
-    view_.ClearEventList();
-    view_.AddMacroRow(text);
-  }
+  if (added) view_.AddMacroRow(text);
   view_.SelectMacroRow(row);
+  // The page shows the selected macro: its name, its events and their counters.
+  view_.SetNameText(view_.MacroRowText(row));
+  if (added) {
+    view_.SetRepeatText("1");
+    view_.SetRepeatEnabled(false);
+  }
+  RefreshEventList(row);
+  view_.Invalidate();
 }
 
 void MacroEditor::DeleteMacro() {
   const int rows = view_.MacroRowCount();
   if (Recording || rows == 0) return;
-  const int k = view_.SelectedMacroRow();
+  const int k = ShownMacro();
   if (k < 0 || k >= rows) return;
   const int count = UserMacroCount(store_);
   const int j = k == 0 ? 0 : k - 1;

@@ -6,6 +6,16 @@
 
 namespace kestran {
 
+// Short notes the macro page shows about the recorder (texts by language: the page's).
+enum class PageNote {
+  None,
+  RecordingFull,     // the recording reached its limits and stopped
+  KeyboardBusy,      // another program holds the keyboard: the recording did not start
+  KeyNotRecordable,  // a key without a macro code was pressed while recording
+  StoppedForDialog,  // the recording stopped because the program opened a dialog
+  RecordingStopped,  // the program stopped the recording (window hidden, macros replaced)
+};
+
 // The macro page's controls as the editor sees them. Selections made through this interface
 // never notify the editor back (only the user's choice in the macro list runs SelectMacro).
 class MacroEditorView {
@@ -42,6 +52,8 @@ class MacroEditorView {
 
   // The whole main window is to be repainted (the counters changed).
   virtual void Invalidate() = 0;
+  // Shows a note on the page (None clears it).
+  virtual void ShowNote(PageNote note) = 0;
 };
 
 // Text of the event row of `event`: its key name, then "[↓]" for a press or "[↑]" for a
@@ -64,7 +76,7 @@ class MacroEditor {
   void RefreshMacroList();
   // The user chose a row of the macro list.
   void SelectMacro();
-  // Page buttons.
+  // Page buttons. Neither acts while recording.
   void AddMacro();
   void DeleteMacro();
   // Stores the repeat count of the current macro and saves the user macros to `macroFilePath`.
@@ -81,6 +93,11 @@ class MacroEditor {
 
   // Repaints the main window.
   void Invalidate() { view_.Invalidate(); }
+  void ShowNote(PageNote note) { view_.ShowNote(note); }
+
+  // The macro the page shows, which Record and the context commands act on: the selected row
+  // of the macro list, else currentMacro; -1 when the list is empty.
+  int ShownMacro() const;
 
   // Start-up: SelectedRow at the last event row of currentMacro (0 without events).
   void ResetState();

@@ -62,21 +62,24 @@ MacroRecorder::MacroRecorder(MacroStore& store, MacroEditor& editor, MacroEditor
 void MacroRecorder::ToggleRecording() {
   view_.FocusEventList();
   if (view_.MacroRowCount() == 0) return;
-  editor_.Recording = !editor_.Recording;
-  const int row = std::max(view_.SelectedMacroRow(), 0);
-  if (!editor_.Recording) {
-    {
-      auto lock = store_.Edit();
-      store_.userSlots[size_t(RecordSlot)].eventCount = uint8_t(RecordCount);
-    }
-    if (hook_.IsInstalled()) hook_.Remove();
-    view_.Invalidate();
+  if (editor_.Recording) {
+    StopRecording();
     return;
   }
+  // The macro on screen, also when a click on empty list space took the selection away.
+  const int row = std::max(editor_.ShownMacro(), 0);
+  if (!hook_.IsInstalled() && !hook_.Install()) {
+    // Recording without the keyboard would clear the macro and capture nothing.
+    DiagWarning(DiagArea::Macro,
+                "recorder: the keyboard is held by another program; not recording");
+    view_.ShowNote(PageNote::KeyboardBusy);
+    return;
+  }
+  editor_.Recording = true;
+  view_.ShowNote(PageNote::None);
   RecordHeldKeys = {};
   RecordHeldCount = 0;
   RefusedHeldPresses = 0;
-  if (!hook_.IsInstalled()) hook_.Install();
   // A macro list row is a user slot 0..11.
   RecordSlot = std::min(row, kMaxUserMacros - 1);
   editor_.UpCount = 0;
@@ -94,21 +97,44 @@ void MacroRecorder::ToggleRecording() {
   view_.SetRepeatText("1");
   view_.SetRepeatEnabled(false);
   view_.ClearEventList();
+  view_.SelectMacroRow(RecordSlot);
   view_.Invalidate();
 }
 
-void MacroRecorder::StopRecording() {
-  if (editor_.Recording) ToggleRecording();
+void MacroRecorder::StopRecording(PageNote why) {
+  if (!editor_.Recording) return;
+  editor_.Recording = false;
+  {
+    auto lock = store_.Edit();
+    store_.userSlots[size_t(RecordSlot)].eventCount = uint8_t(RecordCount);
+  }
+  // The keyboard is the user's again at once, whatever ended the recording.
+  if (hook_.IsInstalled()) hook_.Remove();
+  if (why != PageNote::None) view_.ShowNote(why);
+  view_.Invalidate();
+}
+
+void MacroRecorder::KeyNotRecordable() {
+  if (editor_.Recording) view_.ShowNote(PageNote::KeyNotRecordable);
+}
+
+bool MacroRecorder::Full() const {
+  return RecordCount >= kMaxRecordedEvents ||
+         (editor_.DownCount >= kMaxRecordedPresses && RecordHeldCount == 0);
 }
 
 void MacroRecorder::RecordKeyMessage(const KeyMessage& m) {
   if (m == LastKeyMessage || RecordCount >= kMaxRecordedEvents) {
     LastKeyMessage = m;
+    if (Full()) StopRecording(PageNote::RecordingFull);
     return;
   }
   const bool down = IsKeyDownKind(m.message);
   // Refused messages leave LastKeyMessage as it was.
-  if (down && editor_.DownCount >= kMaxRecordedPresses) return;
+  if (down && editor_.DownCount >= kMaxRecordedPresses) {
+    if (Full()) StopRecording(PageNote::RecordingFull);
+    return;  // releases of the keys still held are recorded until the last one
+  }
   if (down && RecordHeldCount >= kMaxHeldKeys) {
     // Nine keys are already down: the held list has no room for a tenth.
     if (RefusedHeldPresses++ == 0)
@@ -142,6 +168,7 @@ void MacroRecorder::RecordKeyMessage(const KeyMessage& m) {
   editor_.AppendEventRows(RecordSlot, RecordCount);
   ++RecordCount;
   LastKeyMessage = m;
+  if (Full()) StopRecording(PageNote::RecordingFull);
 }
 
 int MacroRecorder::ElapsedMs() {

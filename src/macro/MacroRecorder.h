@@ -44,6 +44,8 @@ class KeyMessageSource {
  public:
   std::optional<KeyMessage> Press(int evdev);
   std::optional<KeyMessage> Release(int evdev);
+  // Whether a key is down (a press of it now is auto-repeat).
+  bool Held(int evdev) const { return evdev >= 0 && evdev <= 255 && held_[size_t(evdev)]; }
   // Forgets the keys held (start of a recording; focus lost, so releases may be missed).
   void Reset() { held_ = {}; }
 
@@ -56,7 +58,9 @@ class KeyMessageSource {
 class KeyboardHook {
  public:
   virtual ~KeyboardHook() = default;
-  virtual void Install() = 0;
+  // False when the keyboard cannot be captured (another program holds it); nothing is
+  // installed then.
+  virtual bool Install() = 0;
   virtual void Remove() = 0;
   virtual bool IsInstalled() const = 0;
 };
@@ -69,16 +73,22 @@ class MacroRecorder {
   MacroRecorder(MacroStore& store, MacroEditor& editor, MacroEditorView& view, KeyboardHook& hook,
                 Clock clock);
 
-  // Record button: starts recording into the selected macro, or stops and keeps what was
-  // recorded as its events. Nothing is saved.
+  // Record button: starts recording into the macro shown, or stops and keeps what was
+  // recorded as its events. Nothing is saved. When the keyboard cannot be captured the
+  // recording does not start and the page says why.
   void ToggleRecording();
-  // Stops a running recording; nothing otherwise.
-  void StopRecording();
+  // Stops a running recording and shows `why` on the page; nothing otherwise.
+  void StopRecording(PageNote why = PageNote::None);
   bool Recording() const { return editor_.Recording; }
-  // One key message while recording.
+  // One key message while recording. Once nothing more can be recorded (216 events, or 108
+  // presses and no recorded key still held) the recording stops by itself.
   void RecordKeyMessage(const KeyMessage& message);
+  // A key without a macro code was pressed while recording: withheld and not recorded.
+  void KeyNotRecordable();
   // Milliseconds since the last call, at most 65535.
   int ElapsedMs();
+  // Nothing more can be recorded.
+  bool Full() const;
 
   int RecordSlot = 0;
   int RecordCount = 0;

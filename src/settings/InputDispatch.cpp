@@ -104,6 +104,7 @@ void InputDispatch::PressAdvanced(int x, int y) {
     LeaveAdvancedPage(Page::Main);
     return;
   }
+  if (PressProfileFile()) return;
   if (state_.MainHover == 11) {
     LeaveAdvancedPage(Page::Colour);
     EnterColourPage();
@@ -155,6 +156,7 @@ void InputDispatch::PressColour(int x, int y) {
     EnterAdvancedPage();
     return;
   }
+  if (PressProfileFile()) return;
   ProfileSettings& s = ctx_.settings;
   const int r = state_.ColourHover;
   if (r >= 0 && r <= 6) {
@@ -166,6 +168,19 @@ void InputDispatch::PressColour(int x, int y) {
   } else if (r == kNoRegion && state_.MainHover == kNoRegion) {
     actions_.StartDrag(x, y);
   }
+}
+
+// The sidebar's profile Import and Export act on every page, as they light up on every page.
+bool InputDispatch::PressProfileFile() {
+  if (state_.MainHover == 14) {
+    actions_.ImportProfile();
+    return true;
+  }
+  if (state_.MainHover == 15) {
+    actions_.ExportProfile();
+    return true;
+  }
+  return false;
 }
 
 void InputDispatch::LeftUp(int, int) {

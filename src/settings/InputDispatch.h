@@ -111,6 +111,8 @@ class InputDispatch {
   void PressMain(int x, int y);
   void PressAdvanced(int x, int y);
   void PressColour(int x, int y);
+  // Import (main region 14) or Export (15) of the profile: true when it was one of them.
+  bool PressProfileFile();
   void OpenFunctionMenu(int region);
   RepaintArea HoverArea() const;
 

@@ -221,6 +221,7 @@ void MainWindowSkin::ToggleRepeatMode() {
 }
 
 bool MainWindowSkin::ChooseColour(uint32_t& rgb) {
+  Call(host_.beforeDialog);
   const QColor colour = QColorDialog::getColor(Qt::black, window_);
   if (!colour.isValid()) return false;
   rgb = colour.rgb() & 0xFFFFFFu;
@@ -234,6 +235,7 @@ void MainWindowSkin::WindowOrigin(int& x, int& y) {
 }
 
 int MainWindowSkin::ShowPrimaryClickWarning(int x, int y) {
+  Call(host_.beforeDialog);
   WarningDlg dialog(menuContext_, QPoint(x, y), window_);
   return dialog.exec();
 }

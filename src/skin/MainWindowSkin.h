@@ -30,6 +30,8 @@ struct MainWindowHost {
   std::function<void()> toggleRecording;
   // Ends a running recording; called before the factory reset replaces the macros.
   std::function<void()> stopRecording;
+  // Called before a dialog opens (a running recording holds the keyboard).
+  std::function<void()> beforeDialog;
   std::function<void()> applyRepeatCount;
   std::function<void()> toggleRepeatMode;
   std::function<void()> createMacroControls;

@@ -4,6 +4,8 @@ namespace kestran {
 
 namespace {
 
+constexpr int kMacroTab = 10;  // the advanced page's tab in the main layout
+
 class Planner {
  public:
   Planner(const PaintInputs& in, SkinLayouts& layouts, std::vector<PaintOp>& ops)
@@ -167,6 +169,9 @@ class Planner {
         if (ui.CurrentPage == Page::Main && n >= 19 && n <= 24) {
           Label(main.regions[n], SlotFunctionText(s.K[n - 19], layouts_, in_.macros),
                 n == ui.MainHover ? kRed : normal, true);
+        } else if (n == kMacroTab && in_.macros.recording) {
+          // The keyboard stays captured on every page: the tab says where to stop it.
+          Label(main.regions[n], english ? "Recording" : "录制中", kRed);
         } else {
           Label(main.regions[n], main.labels[n], normal);
         }

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QPainter>
 #include <QWidget>
 #include <QWindow>
 
@@ -61,12 +62,12 @@ TEST_F(MacroPageTest, OnlyTheUsersChoiceOfAMacroRunsSelectMacro) {
   EXPECT_TRUE(controls.RepeatEdit.isEnabled());
   EXPECT_GT(repaints, 0);
 
-  // Adding an existing name selects its row without refilling the name or the events.
+  // Adding an existing name selects that macro and shows it: "first" has no events.
   controls.NameEdit.setText(QStringLiteral("first"));
   page.editor().AddMacro();
   EXPECT_EQ(page.SelectedMacroRow(), 0);
   EXPECT_EQ(store.currentMacro, 0);
-  EXPECT_EQ(controls.EventList.count(), 1);
+  EXPECT_EQ(controls.EventList.count(), 0);
 
   page.SelectEventRow(5);
   EXPECT_TRUE(controls.EventList.selectedItems().isEmpty());
@@ -130,6 +131,235 @@ TEST_F(MacroPageTest, RecordsKeysWhateverHasTheFocusAndNoKeyActsOnAControl) {
                                            "SPACE[↓] SPACE[↑]"));
   EXPECT_EQ(store.userSlots[0].eventCount, 8);
   EXPECT_EQ(store.userSlots[0].events[2].code, 81);  // the Down arrow's usage
+}
+
+// A click of `button` at a point of a widget, as the window system delivers it.
+void Click(QWidget* widget, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+  const QPointF global = widget->mapToGlobal(QPointF(at));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, button, button, Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, button, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(widget, &release);
+}
+// Ctrl+A as a keyboard gives it: character code 1.
+void TapCtrlA(QWidget& window) {
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent e(type, Qt::Key_A, Qt::ControlModifier, quint32(kEvA + 8), 0, 0, QString(QChar(1)));
+    QCoreApplication::sendEvent(window.windowHandle(), &e);
+  }
+}
+
+struct MacroPageEditTest : MacroPageTest {
+  // "first" gets A pressed and released 4321 ms apart: rows A[↓], 4321ms, A[↑].
+  MacroPageEditTest() {
+    MacroSlot& first = store.userSlots[0];
+    first.eventCount = 2;
+    first.events[0] = {4, kActionPress};
+    first.events[1] = {4, kActionRelease};
+    first.SetDelay(0, 4321);
+    first.SetDelay(1, 30);
+  }
+  int RowHeight() const { return controls.EventList.sizeHintForRow(0); }
+  // A right click on an event row, without the menu (the context is what it records).
+  void RightClickRow(int row) {
+    page.context().RightButtonUp(RowHeight(), 0, row * RowHeight() + RowHeight() / 2);
+  }
+};
+
+TEST_F(MacroPageEditTest, AClickOnEmptyListSpaceKeepsTheShownMacroForRecordAndTheMenu) {
+  ShowPage();
+  page.editor().RefreshMacroList();
+  controls.MacroList.setCurrentRow(1);                   // "second" is shown
+  Click(controls.MacroList.viewport(), QPoint(50, 95));  // below the two rows
+  EXPECT_EQ(page.SelectedMacroRow(), 1);
+  EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("second"));
+
+  RightClickRow(0);
+  EXPECT_EQ(page.context().ContextSlot, 1);
+
+  page.recorder().ToggleRecording();
+  TapKey(window, Qt::Key_K, kEvK, QStringLiteral("k"));
+  page.recorder().ToggleRecording();
+  EXPECT_EQ(MacroName(store.userSlots[1]), u"second");
+  EXPECT_EQ(store.userSlots[1].eventCount, 2);
+  EXPECT_EQ(store.userSlots[0].eventCount, 2) << "the macro not shown is left alone";
+  EXPECT_EQ(store.userSlots[0].Delay(0), 4321);
+}
+
+TEST_F(MacroPageEditTest, CtrlAOpensTheDelayEditorOnlyOnADelayRowOfTheShownMacro) {
+  ShowPage();
+  page.editor().RefreshMacroList();
+  RightClickRow(0);  // the last right click: "first", event 0
+  controls.MacroList.setCurrentRow(1);
+  controls.EventList.setCurrentRow(0);  // an event row of "second"
+  controls.EventList.setFocus();
+  TapCtrlA(window);
+  EXPECT_EQ(controls.EventList.inPlaceEdit(), nullptr);
+  TapKey(window, Qt::Key_Return, kEvReturn);
+  EXPECT_EQ(store.userSlots[0].Delay(0), 4321);
+
+  // On a delay row of the macro shown it opens, and Return stores into that row's event.
+  controls.MacroList.setCurrentRow(0);
+  controls.EventList.setCurrentRow(1);
+  controls.EventList.setFocus();
+  TapCtrlA(window);
+  ASSERT_NE(controls.EventList.inPlaceEdit(), nullptr);
+  controls.EventList.inPlaceEdit()->setText(QStringLiteral("250"));
+  TapKey(window, Qt::Key_Return, kEvReturn);
+  EXPECT_EQ(controls.EventList.inPlaceEdit(), nullptr);
+  EXPECT_EQ(store.userSlots[0].Delay(0), 250);
+  EXPECT_EQ(store.userSlots[0].events[0].code, 4);
+}
+
+TEST_F(MacroPageEditTest, TypedDelaysThatAreNotNumbersKeepTheOldOneAndLargeOnesStop65535) {
+  const struct {
+    const char* typed;
+    uint16_t delay;
+  } cases[] = {{"abc", 4321}, {"", 4321}, {"99999", 65535}, {"70000ms", 65535}, {"80ms", 80}};
+  ShowPage();
+  page.editor().RefreshMacroList();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    store.userSlots[0].SetDelay(0, 4321);
+    page.editor().RefreshEventList(0);
+    RightClickRow(1);
+    page.context().RunCommand(32780);  // Modify Delay
+    ASSERT_NE(controls.EventList.inPlaceEdit(), nullptr);
+    controls.EventList.inPlaceEdit()->setText(QString::fromUtf8(c.typed));
+    TapKey(window, Qt::Key_Return, kEvReturn);
+    EXPECT_EQ(store.userSlots[0].Delay(0), c.delay);
+    EXPECT_EQ(controls.EventList.item(1)->text(), QString::fromStdString(DelayRowText(c.delay)));
+  }
+}
+
+TEST_F(MacroPageEditTest, ModifyDelayChosenWithReturnStaysOpenWhenReturnIsReleased) {
+  ShowPage();
+  page.editor().RefreshMacroList();
+  RightClickRow(1);
+  page.context().RunCommand(32780);  // the menu took Return's press
+  SendKey(window, QEvent::KeyRelease, Qt::Key_Return, kEvReturn);
+  ASSERT_NE(controls.EventList.inPlaceEdit(), nullptr);
+  controls.EventList.inPlaceEdit()->setText(QStringLiteral("90"));
+  TapKey(window, Qt::Key_Return, kEvReturn);
+  EXPECT_EQ(store.userSlots[0].Delay(0), 90);
+}
+
+TEST_F(MacroPageEditTest, AddStartsAnEmptyMacroWithCountersAtZero) {
+  // A recording into slot 2 was dropped (the file reloaded unsaved): its events stay in memory.
+  MacroSlot& stale = store.userSlots[2];
+  stale.eventCount = 215;
+  stale.repeatMode = 1;
+  stale.SetRepeatCount(7);
+  for (int i = 0; i < 215; ++i) stale.events[i] = {5, kActionPress};
+  page.editor().RefreshMacroList();  // "first": one press, one release
+  ASSERT_EQ(page.editor().DownCount, 1);
+  controls.NameEdit.setText(QStringLiteral("new"));
+  page.editor().AddMacro();
+  EXPECT_EQ(store.macroNum, 3);
+  EXPECT_EQ(store.userSlots[2].eventCount, 0);
+  EXPECT_EQ(store.userSlots[2].repeatMode, 0);
+  EXPECT_EQ(page.SelectedMacroRow(), 2);
+  EXPECT_EQ(controls.EventList.count(), 0);
+  EXPECT_EQ(page.editor().DownCount, 0);
+  EXPECT_EQ(page.editor().UpCount, 0);
+}
+
+TEST_F(MacroPageTest, ARecordingAtItsLimitStopsGivesTheKeyboardBackAndSaysWhy) {
+  ShowPage();
+  page.BuildContextMenu(LanguageMode::English);
+  page.editor().RefreshMacroList();
+  page.recorder().ToggleRecording();
+  for (int i = 0; i < 108; ++i) TapKey(window, Qt::Key_K, kEvK, QStringLiteral("k"));
+  EXPECT_FALSE(page.recorder().Recording());
+  EXPECT_FALSE(page.keyboard().IsInstalled());
+  EXPECT_EQ(store.userSlots[0].eventCount, 216);
+  EXPECT_EQ(
+      controls.NoteText(),
+      QStringLiteral("Recording stopped: a macro holds at most 108 key presses (216 events)."));
+  // The keys act on the controls again.
+  controls.NameEdit.setFocus();
+  TapKey(window, Qt::Key_K, kEvK, QStringLiteral("k"));
+  EXPECT_EQ(controls.NameEdit.text(), QStringLiteral("firstk"));
+  // The note follows the language, and a new recording clears it.
+  page.BuildContextMenu(LanguageMode::Chinese);
+  EXPECT_EQ(controls.NoteText(),
+            QString::fromUtf8("录制已停止：一个宏最多录制 108 次按下（216 个事件）。"));
+  page.recorder().ToggleRecording();
+  EXPECT_EQ(controls.NoteText(), QString());
+  page.recorder().ToggleRecording();
+}
+
+TEST_F(MacroPageTest, AKeyWithoutAMacroCodeIsWithheldAndThePageSaysSo) {
+  ShowPage();
+  page.BuildContextMenu(LanguageMode::English);
+  page.editor().RefreshMacroList();
+  page.recorder().ToggleRecording();
+  constexpr int kEvVolumeUp = 115, kEvIso102 = 86;
+  TapKey(window, Qt::Key_VolumeUp, kEvVolumeUp);
+  EXPECT_EQ(page.Note(), PageNote::KeyNotRecordable);
+  EXPECT_FALSE(controls.NoteText().isEmpty());
+  page.ShowNote(PageNote::None);
+  TapKey(window, Qt::Key_Less, kEvIso102, QStringLiteral("<"));
+  EXPECT_EQ(page.Note(), PageNote::KeyNotRecordable);
+  EXPECT_EQ(page.editor().DownCount, 0);
+  page.recorder().ToggleRecording();
+  EXPECT_EQ(store.userSlots[0].eventCount, 0);
+}
+
+// First and last column in `band` whose colour differs from `background`; {-1, -1} if none.
+std::pair<int, int> InkColumns(const QImage& image, const QRect& band, QRgb background) {
+  std::pair<int, int> ink{-1, -1};
+  for (int x = band.left(); x <= band.right(); ++x)
+    for (int y = band.top(); y <= band.bottom(); ++y)
+      if (image.pixel(x, y) != background) {
+        if (ink.first < 0) ink.first = x;
+        ink.second = x;
+        break;
+      }
+  return ink;
+}
+
+TEST(EventMenu, EveryItemShowsItsWholeTextClearOfTheSubmenuArrow) {
+  const QRgb background = qRgb(kMenuBackground.r, kMenuBackground.g, kMenuBackground.b);
+  for (LanguageMode mode : {LanguageMode::English, LanguageMode::Chinese}) {
+    CZolMenu menu;
+    menu.Load(EventMenuResource(mode));
+    std::vector<QMenu*> menus{menu.Popup(0)};
+    int items = 0;
+    for (size_t m = 0; m < menus.size(); ++m) {
+      QMenu* popup = menus[m];
+      popup->popup(QPoint(0, 0));
+      const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      for (QAction* action : popup->actions()) {
+        const QString text = QString::fromStdString(ZolItemOf(action)->text);
+        SCOPED_TRACE(text.toStdString());
+        ++items;
+        if (action->menu()) menus.push_back(action->menu());
+        const QRect item = popup->actionGeometry(action);
+        EXPECT_GE(item.width(), 8 * text.size());
+        // The same text drawn alone, where nothing can cut or cover it.
+        QImage alone(item.width() + 400, item.height(), QImage::Format_RGB32);
+        alone.fill(background);
+        {
+          QPainter p(&alone);
+          p.setFont(popup->font());
+          p.setPen(Qt::white);
+          p.drawText(QRect(kMenuTextIndent, 0, alone.width(), item.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        }
+        const std::pair<int, int> whole = InkColumns(alone, alone.rect(), background);
+        ASSERT_GE(whole.first, 0);
+        // Left of the arrow's square, the item shows exactly that ink.
+        const int arrow = action->menu() ? kSubmenuArrowSide : 0;
+        const QRect textBand(item.left(), item.top(), item.width() - arrow, item.height());
+        EXPECT_EQ(InkColumns(image, textBand, background),
+                  std::make_pair(whole.first + item.left(), whole.second + item.left()));
+      }
+      popup->hide();
+    }
+    EXPECT_EQ(items, 22);
+  }
 }
 
 TEST(EventMenu, BothLanguagesHoldTheSameCommandsUnderOnePopup) {
@@ -231,18 +461,34 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
   WriteTwoLanguages(folder);
   WindowOnVirtualMouse run(folder);
   CZOL_ZUroroDlg& window = run.window;
-  window.SetFileChooser([](QWidget*, ExchangeDialog, const std::string&) { return std::string(); });
+  MacroPage* shown = nullptr;
+  int dialogs = 0, dialogsWhileRecording = 0;
+  const auto dialog = [&] {
+    ++dialogs;
+    if (shown && shown->recorder().Recording()) ++dialogsWhileRecording;
+  };
+  window.SetFileChooser([&](QWidget*, ExchangeDialog, const std::string&) {
+    dialog();
+    return std::string();
+  });
+  window.SetMessagePresenter([&](QWidget*, const QString&) { dialog(); });
   ASSERT_TRUE(window.Initialise());
   window.show();
   MacroPage& page = *window.macroPage();
+  shown = &page;
   MacroPageControls& controls = *window.macroControls();
   ASSERT_NE(page.ContextPopup(), nullptr);
   EXPECT_EQ(page.ContextPopup()->actions().at(0)->text(), QStringLiteral("Add Forward"));
   window.skin().dispatch().EnterAdvancedPage();
   EXPECT_EQ(controls.NameEdit.geometry(), QRect(10, 40, 100, 20));
 
+  // Every dialog the program opens: the keyboard is free before it shows.
   const std::function<void()> replacers[] = {
       [&] { window.ImportMacros(); },
+      [&] { window.ExportMacros(); },
+      [&] { window.ImportProfile(); },
+      [&] { window.ExportProfile(); },
+      [&] { window.ShowMessage("Overflow!!!"); },
       [&] { window.HideToTray(); },
       [&] { window.SwitchLanguage(LanguageMode::English); },
   };
@@ -253,7 +499,10 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
     replace();
     EXPECT_FALSE(page.recorder().Recording());
     EXPECT_FALSE(page.keyboard().IsInstalled());
+    EXPECT_NE(page.Note(), PageNote::None) << "the page says why it stopped";
   }
+  EXPECT_EQ(dialogs, 5);
+  EXPECT_EQ(dialogsWhileRecording, 0);
 
   // The switch on the advanced page moves the controls to the new boxes and rebuilds the
   // menu; the new language has no macros, so nothing of the old macro stays on the page.

@@ -24,6 +24,20 @@ TEST(ZolMenu, ItemsMeasureEightPixelsPerCharacterByTwenty) {
   for (const auto& c : cases) EXPECT_EQ(MeasureItem({c.text, c.id}), c.size) << c.text;
 }
 
+TEST(ZolMenu, ItemsFitTheirTextAndTheSubmenuArrowButKeepTheEightPixelRule) {
+  const struct {
+    ZolMenuItem item;
+    int textWidth;
+    PixelSize size;
+  } cases[] = {
+      {{"Down ", 32802}, 30, {10 + 30 + kMenuTextGap, 20}},
+      {{"Add Backward", -1}, 80, {10 + 80 + kMenuTextGap + kSubmenuArrowSide, 20}},
+      {{"Delete", 32781}, 20, {48, 20}},  // a narrow font: 8 pixels a character
+      {{"", 0}, 50, {0, 1}},              // separators are not text
+  };
+  for (const auto& c : cases) EXPECT_EQ(FitItem(c.item, c.textWidth), c.size) << c.item.text;
+}
+
 TEST(ZolMenu, GradientStepsAreTruncatedPerRow) {
   const std::vector<Rgb> rows = GradientRows(18, kMenuSelectedTop, kMenuSelectedBottom);
   ASSERT_EQ(rows.size(), 18u);
@@ -133,26 +147,29 @@ TEST(ZolMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
   ASSERT_NE(popup, nullptr);
   popup->popup(QPoint(0, 0));
   const QList<QAction*> actions = popup->actions();
-  EXPECT_EQ(popup->actionGeometry(actions[0]), QRect(0, 0, 88, 20));
-  EXPECT_EQ(popup->actionGeometry(actions[1]), QRect(0, 20, 88, 20));
-  EXPECT_EQ(popup->actionGeometry(actions[2]), QRect(0, 40, 88, 20));
-  EXPECT_EQ(popup->size(), QSize(88, 60));
+  // "Show Window": 8 pixels a character at least, wider when the font needs it.
+  const int w = popup->width();
+  EXPECT_GE(w, 88);
+  EXPECT_EQ(popup->actionGeometry(actions[0]), QRect(0, 0, w, 20));
+  EXPECT_EQ(popup->actionGeometry(actions[1]), QRect(0, 20, w, 20));
+  EXPECT_EQ(popup->actionGeometry(actions[2]), QRect(0, 40, w, 20));
+  EXPECT_EQ(popup->size(), QSize(w, 60));
 
   popup->setActiveAction(actions[0]);
   const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
   popup->hide();
-  ASSERT_EQ(image.size(), QSize(88, 60));
+  ASSERT_EQ(image.size(), QSize(w, 60));
   // Selected: gradient rows inside a 1-pixel outline, blue at the top to 238 green at the end.
   EXPECT_EQ(image.pixel(3, 1), Rgb32({0, 0, 255}));
   EXPECT_EQ(image.pixel(3, 9), Rgb32({0, 112, 255}));
   EXPECT_EQ(image.pixel(3, 18), Rgb32({0, 238, 255}));
   // Not selected: flat background.
   EXPECT_EQ(image.pixel(3, 30), Rgb32(kMenuBackground));
-  EXPECT_EQ(image.pixel(87, 39), Rgb32(kMenuBackground));
+  EXPECT_EQ(image.pixel(w - 1, 39), Rgb32(kMenuBackground));
   // White text, starting 10 pixels in.
-  int whiteLeft = 88;
+  int whiteLeft = w;
   for (int y = 20; y < 40; ++y)
-    for (int x = 0; x < 88; ++x)
+    for (int x = 0; x < w; ++x)
       if (image.pixel(x, y) == qRgb(255, 255, 255)) whiteLeft = std::min(whiteLeft, x);
   EXPECT_GE(whiteLeft, 10);
   EXPECT_LT(whiteLeft, 20);

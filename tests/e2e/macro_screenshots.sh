@@ -6,9 +6,8 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_xvfb
 for lang in EN CN; do
-  # w1: the menu's width, 8 pixels per character of its widest item.
-  if [ $lang = EN ]; then versel=1; suffix=_en; title="KESTRAN Gaming Mouse"; w1=96
-  else versel=0; suffix=; title="KESTRAN宏编程游戏鼠标"; w1=64; fi
+  if [ $lang = EN ]; then versel=1; suffix=_en; title="KESTRAN Gaming Mouse"
+  else versel=0; suffix=; title="KESTRAN宏编程游戏鼠标"; fi
   work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
   cp -r "$DIST"/. "$work"/
   mkdir -p "$work/vm"
@@ -30,8 +29,10 @@ for lang in EN CN; do
   xdotool click 3
   sleep 0.6
   xdotool mousemove $((mx + 40)) $((my + 30))
-  sleep 0.6
-  xdotool mousemove $((mx + w1 + 12)) $((my + 30))
+  sleep 0.8
+  # Items are as wide as their texts in the menu's font: find where the submenu begins.
+  sub=$(flat_from $((mx + 40)) $((my + 30)))
+  xdotool mousemove $((${sub:-$((mx + 120))} + 12)) $((my + 30))
   sleep 0.8
   screenshot "context-menu-$(echo $lang | tr A-Z a-z)"
   xdotool key Escape Escape Escape

@@ -85,9 +85,8 @@ list_top=$((row_top - 14 * row_h))
 row_y() { echo $((list_top + $1 * row_h + row_h / 2)); }
 row_x=$((ox + ex + 40))
 
-# menu_pick ROW ITEM...: right-clicks a row, then clicks through the popups: the menu opens at
-# the pointer, items are 20 pixels high and 8 pixels per character of the widest item wide;
-# a submenu opens beside its item.
+# The menu opens at the pointer, items are 20 pixels high; a submenu opens beside its item,
+# where flat_from finds it.
 right_click_row() {
   xdotool mousemove $row_x "$(row_y "$1")"
   sleep 0.3
@@ -96,10 +95,14 @@ right_click_row() {
 }
 right_click_row 14
 mx=$row_x; my=$(row_y 14)
-xdotool mousemove $((mx + 40)) $((my + 20 + 10)); sleep 0.5  # Add Backward
-xdotool mousemove $((mx + 96 + 40)) $((my + 20 + 10)); sleep 0.5  # Left Button
+xdotool mousemove $((mx + 40)) $((my + 20 + 10)); sleep 0.8  # Add Backward
+sub1=$(flat_from $((mx + 40)) $((my + 20 + 10)))
+[ -n "$sub1" ] || fail "the Add Backward submenu did not open"
+xdotool mousemove $((sub1 + 20)) $((my + 20 + 10)); sleep 0.8  # Left Button
 screenshot context-menu-en
-xdotool mousemove $((mx + 192 + 20)) $((my + 20 + 10)); sleep 0.3
+sub2=$(flat_from $((sub1 + 20)) $((my + 20 + 10)))
+[ -n "$sub2" ] || fail "the Left Button submenu did not open"
+xdotool mousemove $((sub2 + 12)) $((my + 20 + 10)); sleep 0.3
 xdotool click 1  # Down
 sleep 0.5
 

@@ -67,6 +67,14 @@ ini_value() {
     in_s && toupper($1) == toupper(k) { print $2; exit }' "$1"
 }
 
+# flat_from X Y: the first screen x from X rightwards on row Y in the menus' flat colour
+# (0, 120, 153): past a highlighted item of the program's popup menus, the submenu it opened.
+# Menu items are as wide as their texts in the platform's font, so submenus are found on screen.
+flat_from() {
+  /usr/bin/import -window root -crop "600x1+$1+$2" -depth 8 txt:- 2>/dev/null |
+    awk -F'[,:]' -v x0="$1" '/#007899/ && !found { print x0 + $1; found = 1 }'
+}
+
 # Screenshots through ImageMagick's import: xwd -root was seen to leave freshly mapped popups
 # black under Xvfb while they were drawn.
 screenshot() {

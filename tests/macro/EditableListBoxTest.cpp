@@ -25,6 +25,11 @@ struct ListBox {
     QKeyEvent e(QEvent::KeyRelease, key, Qt::NoModifier);
     QApplication::sendEvent(w, &e);
   }
+  void Tap(QWidget* w, int key) {
+    QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+    Release(w, key);
+  }
   CEditableListBox list;
   int finished = 0;
   std::vector<std::pair<int, QString>> changed;
@@ -73,10 +78,10 @@ TEST(CEditableListBox, ReturnFocusLossScrollAndResizeKeepTheTextEscapeDropsIt) {
     edit->setText(QStringLiteral("250"));
     switch (c.end) {
       case End::Return:
-        box.Release(edit, Qt::Key_Return);
+        box.Tap(edit, Qt::Key_Return);
         break;
       case End::Escape:
-        box.Release(edit, Qt::Key_Escape);
+        box.Tap(edit, Qt::Key_Escape);
         break;
       case End::FocusLoss: {
         QFocusEvent out(QEvent::FocusOut);
@@ -106,9 +111,37 @@ TEST(CEditableListBox, ReturnFocusLossScrollAndResizeKeepTheTextEscapeDropsIt) {
 TEST(CEditableListBox, AnUnchangedTextReportsTheEndButNoChange) {
   ListBox box;
   box.list.Character(1);
-  box.Release(box.list.inPlaceEdit(), Qt::Key_Return);
+  box.Tap(box.list.inPlaceEdit(), Qt::Key_Return);
   EXPECT_EQ(box.finished, 1);
   EXPECT_TRUE(box.changed.empty());
+}
+
+TEST(CEditableListBox, AReleaseWhosePressCameBeforeTheEditorOpenedDoesNotEndIt) {
+  for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
+    ListBox box;
+    box.list.Character(1);
+    CEditHelper* edit = box.list.inPlaceEdit();
+    ASSERT_NE(edit, nullptr);
+    box.Release(edit, key);  // the key that chose the command opening the editor
+    EXPECT_EQ(box.list.inPlaceEdit(), edit) << key;
+    box.Tap(edit, key);
+    EXPECT_EQ(box.list.inPlaceEdit(), nullptr) << key;
+  }
+}
+
+TEST(CEditableListBox, TheGateDecidesWhichRowsOpenAndTheEndNamesTheRow) {
+  ListBox box;
+  box.list.SetEditGate([](int row) { return row % 2 == 1; });
+  int endedRow = -2;
+  QObject::connect(&box.list, &CEditableListBox::editFinished, [&](int row) { endedRow = row; });
+  box.list.setCurrentRow(2);
+  box.list.Character(1);
+  EXPECT_EQ(box.list.inPlaceEdit(), nullptr);
+  box.list.setCurrentRow(3);
+  box.list.Character(1);
+  ASSERT_NE(box.list.inPlaceEdit(), nullptr);
+  box.list.EndEdit(true);
+  EXPECT_EQ(endedRow, 3);
 }
 
 }  // namespace

@@ -175,6 +175,7 @@ TEST(EventContext, MenuShowsOnlyOverRowsOrAnEmptyListAndNeverWhileRecording) {
 
   // Without macros there is no slot to act on.
   Page none;
+  none.view.macros.clear();
   none.view.macroSel = -1;
   EXPECT_TRUE(none.RightClick(3));
   EXPECT_EQ(none.context.ContextSlot, -1);
@@ -200,9 +201,10 @@ TEST(EventContext, ModifyDelayOpensTheEditorOnDelayRowsAndTheCommitStoresTheType
     uint16_t delay;     // of event row / 2 afterwards
   } cases[] = {
       {3, true, "250", 250},       {3, true, "80ms", 80},
-      {1, true, "    40ms", 40},  // Escape: the row keeps its text
-      {1, true, "fast", 0},        {1, true, "70000", 70000 % 65536},
-      {1, true, "  12ms 5ms", 12}, {2, false, "", 60},
+      {1, true, "    40ms", 40},                               // Escape: the row keeps its text
+      {1, true, "fast", 40},       {1, true, "70000", 65535},  // not a number: kept
+      {1, true, "  12ms 5ms", 12}, {1, true, "-5", 0},
+      {1, true, "ms", 40},         {2, false, "", 60},
       {0, false, "", 40},
   };
   for (const auto& c : cases) {
@@ -212,8 +214,9 @@ TEST(EventContext, ModifyDelayOpensTheEditorOnDelayRowsAndTheCommitStoresTheType
     page.context.RunCommand(c.row % 2 ? 32780 : 32835);
     EXPECT_EQ(page.view.delayEdits, c.opens ? 1 : 0);
     if (!c.opens) continue;
+    ASSERT_TRUE(page.context.BeginDelayEdit(c.row));
     page.view.events[size_t(c.row)] = c.typed;  // as the in-place editor leaves it
-    page.context.CommitDelayEdit();
+    page.context.CommitDelayEdit(c.row);
     EXPECT_EQ(page.store.userSlots[0].Delay(c.row / 2), c.delay);
     EXPECT_EQ(page.view.events[size_t(c.row)], DelayRowText(c.delay)) << "the list is rebuilt";
   }
@@ -222,6 +225,24 @@ TEST(EventContext, ModifyDelayOpensTheEditorOnDelayRowsAndTheCommitStoresTheType
   empty.RightClick(0);
   empty.context.RunCommand(32780);
   EXPECT_EQ(empty.view.delayEdits, 0);
+}
+
+TEST(EventContext, TheDelayEditorOpensOnlyOverDelayRowsAndCommitsIntoTheRowItOpenedOn) {
+  Page page;
+  page.RightClick(0);  // context: "m", event 0
+  for (int row : {-1, 0, 2, 4, 5}) EXPECT_FALSE(page.context.BeginDelayEdit(row)) << row;
+  // A commit for another row than the open edit's stores nothing.
+  ASSERT_TRUE(page.context.BeginDelayEdit(3));
+  page.view.events[1] = "7";
+  page.context.CommitDelayEdit(1);
+  EXPECT_EQ(page.Events(0)[0].delay, 40);
+  page.view.events[3] = "7";
+  page.context.CommitDelayEdit(3);
+  EXPECT_EQ(page.Events(0)[1].delay, 7);
+  EXPECT_EQ(page.Events(0)[0].delay, 40);
+  // While recording it never opens.
+  page.editor.Recording = true;
+  EXPECT_FALSE(page.context.BeginDelayEdit(1));
 }
 
 }  // namespace

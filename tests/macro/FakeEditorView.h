@@ -44,6 +44,7 @@ class FakeView : public MacroEditorView {
   void SetRepeatText(const std::string& text) override { repeat = text; }
   void SetRepeatEnabled(bool enabled) override { repeatEnabled = enabled; }
   void Invalidate() override { ++invalidations; }
+  void ShowNote(PageNote shown) override { note = shown; }
 
   std::vector<std::u16string> macros;
   int macroSel = -1;
@@ -55,6 +56,7 @@ class FakeView : public MacroEditorView {
   int invalidations = 0;
   int eventFocus = 0;
   int delayEdits = 0;
+  PageNote note = PageNote::None;
 };
 
 // An event of a slot with its delay, comparable in expectations.

@@ -124,27 +124,31 @@ TEST_F(MacroEditorTest, RefreshMacroListClampsTheCurrentMacro) {
   EXPECT_EQ(editor.DownCount + editor.UpCount, 0);
 }
 
-TEST_F(MacroEditorTest, AddMacroAppendsANewNameAndOnlySelectsAnExistingOne) {
+TEST_F(MacroEditorTest, AddMacroAppendsAnEmptyMacroAndShowsAnExistingOne) {
   editor.RefreshMacroList();
-  // A slot used before keeps its events and header.
+  // A slot used before (an older, larger file) starts empty: its events would play.
   Put(store, 3, u"old", {{kUsageA, kActionPress, 30}}, 1, 4);
   view.name = u"new";
   editor.AddMacro();
   EXPECT_EQ(store.macroNum, 4);
   EXPECT_EQ(store.currentMacro, 3);
   EXPECT_EQ(MacroName(store.userSlots[3]), u"new");
-  EXPECT_EQ(store.userSlots[3].eventCount, 1);
-  EXPECT_EQ(store.userSlots[3].RepeatCount(), 4);
+  EXPECT_EQ(store.userSlots[3].eventCount, 0);
+  EXPECT_EQ(store.userSlots[3].repeatMode, 0);
+  EXPECT_EQ(store.userSlots[3].RepeatCount(), 1);
   EXPECT_EQ(view.macros.back(), u"new");
   EXPECT_EQ(view.macroSel, 3);
   EXPECT_TRUE(view.events.empty());
 
+  // An existing name selects that macro and shows it, events included.
   view.name = u"two";
   editor.AddMacro();
   EXPECT_EQ(store.macroNum, 4);
   EXPECT_EQ(view.macros.size(), 4u);
   EXPECT_EQ(store.currentMacro, 1);
   EXPECT_EQ(view.macroSel, 1);
+  EXPECT_EQ(view.name, u"two");
+  EXPECT_EQ(view.events.size(), size_t(std::max(2 * store.userSlots[1].eventCount - 1, 0)));
 
   // A name longer than a slot holds is cut, and the cut name is found again.
   view.name = u"abcdefghijklmnopqrstuvwxyz";
@@ -205,12 +209,17 @@ TEST_F(MacroEditorTest, DeletingTheOnlyMacroEmptiesThePage) {
   EXPECT_EQ(store.macroNum, 0);
 }
 
-TEST_F(MacroEditorTest, DeleteMacroDoesNothingWhileRecording) {
+TEST_F(MacroEditorTest, AddAndDeleteMacroDoNothingWhileRecording) {
   editor.RefreshMacroList();
+  const int selected = view.macroSel;
   editor.Recording = true;
   editor.DeleteMacro();
   EXPECT_EQ(store.macroNum, 3);
   EXPECT_EQ(view.macros.size(), 3u);
+  view.name = u"new";
+  editor.AddMacro();
+  EXPECT_EQ(store.macroNum, 3);
+  EXPECT_EQ(view.macroSel, selected);
 }
 
 TEST_F(MacroEditorTest, ApplyRepeatCountCorrectsTheBoxAndSavesTheFile) {

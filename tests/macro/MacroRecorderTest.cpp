@@ -13,10 +13,15 @@ namespace {
 
 class FakeHook : public KeyboardHook {
  public:
-  void Install() override { installed = true, ++installs; }
+  bool Install() override {
+    ++installs;
+    installed = !busy;
+    return installed;
+  }
   void Remove() override { installed = false; }
   bool IsInstalled() const override { return installed; }
   bool installed = false;
+  bool busy = false;  // another program holds the keyboard
   int installs = 0;
 };
 
@@ -159,17 +164,20 @@ TEST(MacroRecorder, LimitsOf108PressesAnd216EventsAndNineHeldKeys) {
   const auto key = [](int i) { return uint32_t('A' + i % 26); };
   for (int i = 0; i < 108; ++i) r.Play({{i * 10, kKeyDown, key(i)}, {i * 10 + 5, kKeyUp, key(i)}});
   EXPECT_EQ(r.recorder.RecordCount, 216);
-  r.Play({{5000, kKeyDown, 'Z'}, {5001, kKeyUp, 'Z'}});
-  EXPECT_EQ(r.recorder.RecordCount, 216);
-  r.recorder.ToggleRecording();
+  // Full: it stopped by itself, gave the keyboard back and said why.
+  EXPECT_FALSE(r.recorder.Recording());
+  EXPECT_FALSE(r.hook.installed);
+  EXPECT_EQ(r.view.note, PageNote::RecordingFull);
   EXPECT_EQ(r.store.userSlots[0].eventCount, 216);
 
   // 108 presses first: a 109th press and its release are ignored, earlier releases still count.
   Recording p;
   p.recorder.ToggleRecording();
+  // Z, Y, X, W and D stay held.
+  const auto held = [](int i) { return i == 25 || i == 50 || i == 75 || i == 100 || i == 107; };
   for (int i = 0; i < 108; ++i) {
     p.Play({{i, kKeyDown, key(i)}});
-    if (i % 26 != 25 && i < 107) p.Play({{i, kKeyUp, key(i)}});
+    if (!held(i)) p.Play({{i, kKeyUp, key(i)}});
   }
   const int before = p.recorder.RecordCount;
   p.Play({{200, kKeyDown, '0'}, {201, kKeyUp, '0'}});
@@ -177,6 +185,13 @@ TEST(MacroRecorder, LimitsOf108PressesAnd216EventsAndNineHeldKeys) {
   p.Play({{202, kKeyUp, key(107)}});
   EXPECT_EQ(p.recorder.RecordCount, before + 1);
   EXPECT_EQ(p.editor.DownCount, 108);
+  // Once the last key still held is released nothing more can be recorded: it stops.
+  EXPECT_TRUE(p.recorder.Recording());
+  for (int i : {25, 50, 75, 100}) p.Play({{300 + i, kKeyUp, key(i)}});
+  EXPECT_FALSE(p.recorder.Recording());
+  EXPECT_FALSE(p.hook.installed);
+  EXPECT_EQ(p.view.note, PageNote::RecordingFull);
+  EXPECT_EQ(p.store.userSlots[0].eventCount, before + 5);
 
   // Nine keys down at once: a tenth press is refused, its release is not recorded.
   Recording h;
@@ -190,6 +205,22 @@ TEST(MacroRecorder, LimitsOf108PressesAnd216EventsAndNineHeldKeys) {
   h.recorder.ToggleRecording();
   EXPECT_EQ(h.Events()[9], (Recorded{kUsageA, 2, 1}));
   EXPECT_EQ(h.Events()[10].code, VkToUsage(key(9)));
+}
+
+TEST(MacroRecorder, AKeyboardHeldByAnotherProgramLeavesTheMacroAndTheRecorderIdle) {
+  Recording r;
+  r.store.userSlots[0].eventCount = 2;
+  r.hook.busy = true;
+  r.recorder.ToggleRecording();
+  EXPECT_FALSE(r.recorder.Recording());
+  EXPECT_EQ(r.view.note, PageNote::KeyboardBusy);
+  EXPECT_EQ(r.store.userSlots[0].eventCount, 2) << "the macro is not cleared";
+  EXPECT_EQ(r.store.userSlots[0].repeatMode, 1);
+  // Later, with the keyboard free, Record starts.
+  r.hook.busy = false;
+  r.recorder.ToggleRecording();
+  EXPECT_TRUE(r.recorder.Recording());
+  EXPECT_EQ(r.view.note, PageNote::None);
 }
 
 TEST(KeyFilter, ConsumesPlainEscapeAndReturnPressesAndEveryF10Message) {
@@ -233,6 +264,31 @@ TEST(KeyMessageSource, GivesSideSpecificKeysOnePressPerHoldAndSystemKindsWithAlt
   EXPECT_EQ(keys.Press(-1), std::nullopt);
   keys.Reset();  // a lost release no longer swallows the next press
   EXPECT_EQ(keys.Press(kEvA), (M{{kKeyDown, 'A'}}));
+}
+
+TEST(KeyMessageSource, EachModifierKeepsItsSideAndAltGrGivesSystemKindsLikeLeftAlt) {
+  const struct {
+    int evdev;
+    uint32_t vk;
+  } modifiers[] = {{29, 0xA2}, {97, 0xA3},  {42, 0xA0},  {54, 0xA1},
+                   {56, 0xA4}, {100, 0xA5}, {125, 0x5B}, {126, 0x5C}};
+  for (const auto& m : modifiers) {
+    KeyMessageSource keys;
+    const std::optional<KeyMessage> press = keys.Press(m.evdev);
+    ASSERT_TRUE(press) << m.evdev;
+    EXPECT_EQ(press->vk, m.vk) << "evdev " << m.evdev;
+    EXPECT_EQ(keys.Release(m.evdev)->vk, m.vk) << "evdev " << m.evdev;
+  }
+  constexpr int kEvA = 30, kEvLeftAlt = 56, kEvAltGr = 100;
+  for (int alt : {kEvLeftAlt, kEvAltGr}) {
+    SCOPED_TRACE(alt);
+    KeyMessageSource keys;
+    EXPECT_EQ(keys.Press(alt)->message, kSysKeyDown);
+    EXPECT_EQ(keys.Press(kEvA), (std::optional<KeyMessage>{{kSysKeyDown, 'A'}}));
+    EXPECT_EQ(keys.Release(kEvA), (std::optional<KeyMessage>{{kSysKeyUp, 'A'}}));
+    EXPECT_EQ(keys.Release(alt)->message, kKeyUp);
+    EXPECT_EQ(keys.Press(kEvA)->message, kKeyDown);
+  }
 }
 
 TEST(KeyNames, EveryCapturedKeyHasAUsageAndANameAndLettersFollowTheLayout) {

@@ -217,6 +217,19 @@ TEST_F(InputDispatchTest, SlotPressOpensMenuBelowTheSlotAfterAnyWarning) {
   EXPECT_EQ(actions.Actions().size(), 2u);  // close, warning; no menu
 }
 
+TEST_F(InputDispatchTest, ProfileImportAndExportWorkOnEveryPage) {
+  for (uint8_t page : {Page::Main, Page::Advanced, Page::Colour}) {
+    SCOPED_TRACE(int(page));
+    GoTo(page);
+    Click(Main(14));
+    Click(Main(15));
+    std::vector<std::string> calls = actions.Actions();
+    std::erase(calls, "CloseMenu");  // the main page closes an open function menu first
+    EXPECT_EQ(calls, (std::vector<std::string>{"ImportProfile", "ExportProfile"}));
+    EXPECT_EQ(dispatch.state().CurrentPage, page);
+  }
+}
+
 TEST_F(InputDispatchTest, AdvancedPagePressTable) {
   GoTo(Page::Advanced);
   for (int r = 0; r <= 6; ++r) Click(Advanced(r));

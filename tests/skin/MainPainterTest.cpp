@@ -224,6 +224,27 @@ TEST_F(MainPainterTest, LabelTextsAndColours) {
   EXPECT_EQ(labels().count("200"), 1u);
 }
 
+TEST_F(MainPainterTest, ARunningRecordingMarksTheMacroTabOnEveryPage) {
+  layouts.MainLayout.labels[10] = "Macros & Speed";
+  const auto tabText = [&] {
+    for (const PaintOp& op : Plan())
+      if (op.kind == PaintOp::Kind::Label && op.rect.x == Main(10).x && op.rect.y == Main(10).y)
+        return std::make_pair(op.text, op.colour);
+    return std::make_pair(std::string(), uint32_t{0});
+  };
+  for (uint8_t page : {Page::Main, Page::Advanced, Page::Colour}) {
+    SCOPED_TRACE(int(page));
+    ui.CurrentPage = page;
+    macros.recording = false;
+    language = LanguageMode::English;
+    EXPECT_EQ(tabText().first, "Macros & Speed");
+    macros.recording = true;
+    EXPECT_EQ(tabText(), std::make_pair(std::string("Recording"), kRed));
+    language = LanguageMode::Chinese;
+    EXPECT_EQ(tabText().first, "录制中");
+  }
+}
+
 TEST_F(MainPainterTest, SettingsOutsideTheirRangeNeverReachOutsideTheLayouts) {
   settings.DPI_LEVEL = 1000;
   settings.WHEEL_STATUS = -7;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTimer>
 
 #include "skin/MainWindowSkin.h"
 #include "skin/TestSkin.h"
@@ -32,9 +33,13 @@ class ForwardingWindow : public QWidget {
 
 using test::Click;
 using test::Send;
-MainWindowHost CountingHost(int* uploads) {
+// Counts uploads, and the dialogs announced while none is open yet.
+MainWindowHost CountingHost(int* uploads, int* dialogsAhead) {
   MainWindowHost host;
   host.uploadSettings = [uploads] { ++*uploads; };
+  host.beforeDialog = [dialogsAhead] {
+    if (!QApplication::activeModalWidget()) ++*dialogsAhead;
+  };
   return host;
 }
 
@@ -47,7 +52,7 @@ class MainWindowSkinTest : public ::testing::Test {
   MainWindowSkinTest()
       : paths(Paths::For(skin.folder().toStdString(), skin.folder().toStdString(), "")),
         windowSkin(&window, {settings, currentProfile, language, paths, macros, shell},
-                   CountingHost(&uploads)) {
+                   CountingHost(&uploads, &dialogsAhead)) {
     window.skin = &windowSkin;
     WriteImage(skin.folder() + "/menu_mask.jpg", Flat(Qt::black, 120, 200));
     WriteImage(skin.folder() + "/advanced menu_mask.jpg", Flat(Qt::black, 100, 240));
@@ -68,6 +73,7 @@ class MainWindowSkinTest : public ::testing::Test {
   MacroStore macros;
   NullShell shell;
   int uploads = 0;
+  int dialogsAhead = 0;
   ForwardingWindow window;
   MainWindowSkin windowSkin;
 };
@@ -107,6 +113,24 @@ TEST_F(MainWindowSkinTest, MenuClosesOnAMainPagePressAndAfterASubmenuChoice) {
   EXPECT_EQ(windowSkin.functionMenu(), nullptr);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(menu.isNull());
+}
+
+TEST_F(MainWindowSkinTest, TheColourChooserAndTheWarningAreAnnouncedBeforeTheyOpen) {
+  // Answers every modal dialog that opens (cancel), so that each click returns.
+  QTimer closer;
+  int closed = 0;
+  QObject::connect(&closer, &QTimer::timeout, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      modal->close();
+      ++closed;
+    }
+  });
+  closer.start(10);
+  Click(&window, Centre(Main(41)));  // stage 0's colour: the colour chooser
+  Click(&window, Centre(Main(19)));  // slot 0, the only primary click: the warning
+  closer.stop();
+  EXPECT_EQ(closed, 2);
+  EXPECT_EQ(dialogsAhead, 2) << "a running recording must end before a dialog takes the keys";
 }
 
 TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {

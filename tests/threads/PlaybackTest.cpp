@@ -287,6 +287,20 @@ TEST_F(PlaybackTest, RepeatCountPlaysThatManyTimesAndConstantMacrosOnce) {
   EXPECT_EQ(Count(bytes, "07 15 05 00 00 00 00 00"), 1);
 }
 
+TEST_F(PlaybackTest, ReleaseDuringARepeatCountDoesNotStopIt) {
+  settings_.K[kMacroSlot] = 41;
+  UserMacro(0).repeatMode = 1;
+  UserMacro(0).SetRepeatCount(3);
+  AddEvent(UserMacro(0), 4, kActionPress, 60);  // the release comes during the first repetition
+  StartThreads();
+  const std::string keyDown = "07 15 04 00 00 00 00 00";
+  Press(kMacroSlot);
+  ASSERT_TRUE(WaitForLines(1));
+  Release(kMacroSlot);
+  ASSERT_TRUE(WaitFor([&] { return Count(Bytes(), keyDown) >= 3; }) && WaitIdle());
+  EXPECT_EQ(Count(ReportsBeforeSentinel(), keyDown), 3);
+}
+
 TEST_F(PlaybackTest, ConsumerKeySendsOneReportAndProgramsStartOncePerPress) {
   settings_.K[0] = 24;  // Volume Increment
   settings_.K[1] = 39;

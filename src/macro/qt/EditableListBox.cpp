@@ -1,14 +1,38 @@
 #include "macro/qt/EditableListBox.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWindow>
 
 namespace kestran {
 
+namespace {
+bool IsReturn(int key) {
+  return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+}  // namespace
+
+CEditHelper::CEditHelper(QWidget* parent) : QLineEdit(parent) {
+  // Installed after the main window's key filter, so it runs before it.
+  if (qApp) qApp->installEventFilter(this);
+}
+
+bool CEditHelper::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress &&
+      (watched == this ||
+       (hasFocus() && watched == static_cast<QObject*>(window()->windowHandle())))) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (IsReturn(key)) returnPressed_ = true;
+    if (key == Qt::Key_Escape) escapePressed_ = true;
+  }
+  return false;
+}
+
 void CEditHelper::keyReleaseEvent(QKeyEvent* event) {
   const int key = event->key();
-  if (key == Qt::Key_Return || key == Qt::Key_Enter) emit endEditRequested(true);
-  if (key == Qt::Key_Escape) emit endEditRequested(false);
+  if (IsReturn(key) && returnPressed_) emit endEditRequested(true);
+  if (key == Qt::Key_Escape && escapePressed_) emit endEditRequested(false);
   QLineEdit::keyReleaseEvent(event);
 }
 
@@ -34,6 +58,7 @@ void CEditableListBox::BeginEdit() {
   const QList<QListWidgetItem*> selected = selectedItems();
   if (selected.isEmpty() || edit_) return;
   QListWidgetItem* item = selected.first();
+  if (gate_ && !gate_(row(item))) return;
   const QRect rect = visualItemRect(item).adjusted(0, -2, 0, 2);
   auto* edit = new CEditHelper(viewport());
   edit->setObjectName(QStringLiteral("1"));
@@ -54,6 +79,7 @@ void CEditableListBox::EndEdit(bool keep) {
   CEditHelper* edit = edit_;
   edit_ = nullptr;  // hiding it moves the focus, which asks for this end once more
   const bool hadFocus = edit->hasFocus();
+  const int edited = editRow_;
   if (keep && editRow_ != -1) {
     if (QListWidgetItem* item = this->item(editRow_); item && item->text() != edit->text()) {
       const QString old = item->text();
@@ -66,7 +92,7 @@ void CEditableListBox::EndEdit(bool keep) {
   edit->hide();
   edit->deleteLater();  // may be inside one of its own handlers
   if (hadFocus) setFocus();
-  emit editFinished();
+  emit editFinished(edited);
 }
 
 void CEditableListBox::keyPressEvent(QKeyEvent* event) {

@@ -3,24 +3,32 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <functional>
 
 namespace kestran {
 
 // The in-place edit box of a CEditableListBox. Return (keep) and Escape (drop) end the edit on
-// their key release, because the main window's key filter consumes their presses; losing the
-// focus ends it keeping the text.
+// their key release, because the main window's key filter consumes their presses; only a
+// release whose press came while the box was open counts (the Return that chose the menu
+// command opening it must not close it). Losing the focus ends it keeping the text.
 class CEditHelper : public QLineEdit {
   Q_OBJECT
  public:
-  using QLineEdit::QLineEdit;
+  explicit CEditHelper(QWidget* parent = nullptr);
 
  signals:
   // The edit is to end; keep: the typed text replaces the row's.
   void endEditRequested(bool keep);
 
  protected:
+  // Sees the presses of Return and Escape before the key filter consumes them.
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  bool returnPressed_ = false;
+  bool escapePressed_ = false;
 };
 
 // A list box of text rows with an in-place editor over the selected row. The editor opens
@@ -32,6 +40,8 @@ class CEditableListBox : public QListWidget {
   explicit CEditableListBox(QWidget* parent = nullptr);
   ~CEditableListBox() override;
 
+  // Decides whether the editor may open over a row (all rows when none is set).
+  void SetEditGate(std::function<bool(int row)> gate) { gate_ = std::move(gate); }
   // A character typed into the list (or sent by the program): stored as the edit request,
   // then BeginEdit.
   void Character(int code);
@@ -47,7 +57,8 @@ class CEditableListBox : public QListWidget {
 
  signals:
   void rowTextChanged(int row, const QString& oldText);
-  void editFinished();
+  // The edit over `row` has ended, kept or dropped.
+  void editFinished(int row);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -58,6 +69,7 @@ class CEditableListBox : public QListWidget {
 
  private:
   QPointer<CEditHelper> edit_;
+  std::function<bool(int)> gate_;
   int editRow_ = -1;
   int editRequest_ = 0;
 };

@@ -36,16 +36,20 @@ RecorderKeyboard::~RecorderKeyboard() {
   if (installed_) Remove();
 }
 
-void RecorderKeyboard::Install() {
-  installed_ = true;
+bool RecorderKeyboard::Install() {
   keys_.Reset();
   static const bool detectable = EnableDetectableAutoRepeat();
   (void)detectable;
   QWindow* handle = window_ ? window_->windowHandle() : nullptr;
   grabbed_ = handle && handle->isExposed() && handle->setKeyboardGrabEnabled(true);
+  // X11 grabs the keyboard for the whole desktop; a refusal there means another program
+  // holds it. Other platforms have no global grab: keys come while the window has the focus.
+  if (!grabbed_ && QGuiApplication::platformName() == QLatin1String("xcb")) return false;
   if (!grabbed_)
     DiagWarning(DiagArea::Macro,
                 "recorder: no keyboard grab; keys are recorded while the window has the focus");
+  installed_ = true;
+  return true;
 }
 
 void RecorderKeyboard::Remove() {
@@ -69,9 +73,15 @@ bool RecorderKeyboard::eventFilter(QObject* watched, QEvent* event) {
   const bool press = type == QEvent::KeyPress;
   if (recorder_ && recorder_->Recording()) {
     const int evdev = int(key->nativeScanCode()) - kKeycodeOffset;
+    const bool repeat = press && keys_.Held(evdev);
     const std::optional<KeyMessage> message = press ? keys_.Press(evdev) : keys_.Release(evdev);
-    if (message) recorder_->RecordKeyMessage(*message);
-    return true;  // withheld from every widget
+    // Every key is withheld from the widgets; media keys, ISO "<>" and the like have no macro
+    // code and are only reported.
+    if (message)
+      recorder_->RecordKeyMessage(*message);
+    else if (press && !repeat)
+      recorder_->KeyNotRecordable();
+    return true;
   }
   if (!window_ || window != window_->windowHandle()) return false;
   const uint32_t vk = FilterKey(key->key());
