@@ -42,6 +42,8 @@ class LinkHandle {
   void WaitForChange(const HidHandle* seen, const std::function<bool()>& done) const;
   // Makes waiters check `done` again; call after changing what it looks at.
   void Wake() const;
+  // Back to Unset, closing every handle this slot opened. Only while no device thread runs.
+  void Reset();
 
  private:
   std::atomic<HidHandle*> handle_{nullptr};
@@ -83,6 +85,11 @@ struct DeviceLink {
 
   // Probe handles of matching collections, kept open like the others.
   std::vector<std::unique_ptr<HidHandle>> probeHandles;
+
+  // Closes the mouse (every handle, so its write lock goes too) and forgets what discovery
+  // found, so that FindDevice can run again. Only while no device thread runs; user-interface
+  // thread.
+  void Release();
 };
 
 // Building and sending one feature report is one unit: the UI thread (upload, exit) and the

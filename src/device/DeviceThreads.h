@@ -143,8 +143,11 @@ class DeviceThreads {
   // its release reports, and a read in progress is interrupted. A listener whose read cannot
   // be interrupted (a handle without InterruptRead) is left behind after 100 ms: when the read
   // returns it touches only its own control block and the link, so this is only for the end of
-  // the process.
-  void Stop();
+  // the process. True when both threads have ended.
+  bool Stop() { return Stop(std::chrono::milliseconds(100)); }
+  // The same with another wait for the listener (on a busy machine a thread may take longer to
+  // notice its interrupted read).
+  bool Stop(std::chrono::milliseconds listenerGrace);
   bool Running() const { return listener_.joinable() || action_.joinable(); }
   // How often the two threads have come out of a wait or a read since Start. Stays still
   // while nothing happens.

@@ -15,7 +15,8 @@ trap cleanup EXIT
 
 start_xvfb() {
   local n
-  for n in $(seq 150 250); do
+  # KESTRAN_E2E_DISPLAYS="FIRST LAST" keeps parallel runs on a shared machine apart.
+  for n in $(seq ${KESTRAN_E2E_DISPLAYS:-150 250}); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     PIDS+=($!)
