@@ -26,10 +26,11 @@ using ReportBuffer = std::array<uint8_t, kMaxReportLength>;
 
 enum class HandleState : uint8_t { Unset, Invalid, Open };
 
-// A read or write handle of the link. Set once by FindDevice on the user-interface thread and
+// A read or write handle of the link. Set by FindDevice on the user-interface thread and
 // read by the device threads without a lock: the handle is published with one release store,
 // and its capabilities travel inside it (HidHandle::Info), so a reader that sees it open also
-// sees them. Handles stay open for the whole run.
+// sees them. Handles stay open until DeviceLink::Release, which runs only while no device
+// thread does.
 class LinkHandle {
  public:
   HandleState State() const { return state_.load(std::memory_order_acquire); }

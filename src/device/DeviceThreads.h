@@ -126,8 +126,9 @@ bool ListenOnce(DeviceThreadsContext& ctx);
 // deadline: the previous report's send time plus max(delay, 10 ms).
 void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const StopSignal& stop);
 
-// The listener and action threads. The program starts them once (start-up step 3, before the
-// mouse is opened) and never stops them: they end with the process. Tests stop them.
+// The listener and action threads. The program starts them at start-up (step 3, before the
+// mouse is opened); it stops them only while its desktop session is inactive (another user
+// has the seat) and starts new ones when it is back; otherwise they end with the process.
 // While nothing happens both sleep: the listener in its read (or, with no readable collection,
 // until one is set), the action thread until a press is pending.
 class DeviceThreads {
