@@ -56,13 +56,21 @@ wait_for "the mouse let go for the other user" other_copy
 kill -0 $app 2>/dev/null || fail "the program ended when its session went inactive"
 before=$(count)
 echo "06 F5 01" >"$mouse/input"  # the other user's press
+# The program has read it from the FIFO (nothing is left unread) before our session is back.
+fifo_drained() {
+  /usr/bin/python3 -c 'import fcntl, os, struct, sys, termios
+fd = os.open(sys.argv[1], os.O_RDWR | os.O_NONBLOCK)
+sys.exit(struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0" * 4))[0] != 0)' "$mouse/input"
+}
+wait_for "the FIFO read" fifo_drained
 # Our session comes back: the mouse is opened again and our profile uploaded.
 set_active true
 wait_for "the upload after the session came back" at_least $((before + 21))
 [ "$(reports | grep -c '^07 17')" -eq "$presses" ] || fail "a press of the other user was acted on"
 [ "$(sed -n '/^\[Init\]/,/^\[/ s/^CurConfig=//p' "$work/config.ini")" = 1 ] || fail "CurConfig"
+more_presses() { [ "$(reports | grep -c '^07 17')" -gt "$presses" ]; }
 echo "06 F5 01" >"$mouse/input"
-wait_for "the press acted on again" test "$(reports | grep -c '^07 17')" -gt "$presses"
+wait_for "the press acted on again" more_presses
 
 echo unplug >"$mouse/input"
 rc=0
