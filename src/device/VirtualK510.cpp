@@ -105,7 +105,7 @@ struct VirtualK510::State {
   std::mutex logMutex;
   std::FILE* log = nullptr;
   bool writerLocked = false;  // this process holds the lock on the log
-  int writers = 0;             // open write handles of the mouse
+  int writers = 0;            // open write handles of the mouse
 
   // One writer per folder, held while a write handle of the mouse is open (as the hidraw
   // services' lock goes with the node's descriptor). False when another process holds it.

@@ -65,6 +65,7 @@ terminal_started() {
 }
 wait_for "the terminal" terminal_started
 terminal=$(cat "$home/terminal.pid")
+PIDS+=("$terminal")
 fds=$(ls /proc/"$terminal"/fd | sort -n | tr '\n' ' ')
 [ "$fds" = "0 1 2 " ] || fail "the terminal inherited descriptors: $fds"
 end_by TERM
