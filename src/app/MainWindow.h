@@ -79,6 +79,12 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // token, if any).
   void ShowAndRestore(const QByteArray& activationToken = {});
 
+  // Fast user switching: while another user's session has the seat the mouse is closed (its
+  // write lock released for that user's copy) and no press is acted on; when ours is active
+  // again the mouse is opened and the current profile uploaded, as on plug-in.
+  void OnSessionActive(bool active);
+  bool SessionActive() const { return sessionActive_; }
+
   bool HasEnded() const { return ended_; }
   const Paths& paths() const { return paths_; }
   ProfileSettings& settings() { return settings_; }
@@ -131,6 +137,9 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void OnPowerEvent();
   // The driver-exit report, then the system pointer speed back to its default.
   void ExitDevice();
+  // Opens the mouse again after the session came back; a copy of the other user that still
+  // holds it is waited for a little.
+  void ReopenDevice(int triesLeft);
   // Device-change notifications: the removal of the mouse ends the program.
   void OnDeviceRemoved(const std::string& path);
   // Asks for a repaint from any thread; the paint happens on the user-interface thread.
@@ -148,8 +157,10 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   MacroStore macros_;
   DeviceEventState events_;
   std::unique_ptr<ProgramLauncher> launcher_;
-  std::unique_ptr<DeviceThreads> threads_;  // never stopped: they end with the process
+  // Stopped only while the session is inactive; otherwise they end with the process.
+  std::unique_ptr<DeviceThreads> threads_;
   bool deviceFound_ = false;
+  bool sessionActive_ = true;
   bool ended_ = false;
   // Layouts, shape, paint, input dispatch, function menus (made by the constructor).
   std::unique_ptr<MainWindowSkin> skin_;

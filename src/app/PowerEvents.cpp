@@ -1,5 +1,7 @@
 #include "app/PowerEvents.h"
 
+#include <fcntl.h>
+
 #include <unistd.h>
 
 #include <QDBusConnection>
@@ -48,7 +50,9 @@ int PowerEvents::LogindSleepDelay() {
         << reply.error().message();
     return -1;
   }
-  return ::dup(reply.value().fileDescriptor());  // the reply closes its own copy
+  // The reply closes its own copy. Close-on-exec: a program started by a button must not hold
+  // the delay (every suspend would wait for it).
+  return ::fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 0);
 }
 
 void PowerEvents::Release() {

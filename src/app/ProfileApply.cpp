@@ -16,7 +16,9 @@ ApplyResult ApplyProfile(ApplyRecords r, int profile) {
   }
   result.profile = profile;
   r.currentProfile = profile;
-  LoadProfile(r.configPath, profile, false, ReadLanguage(r.configPath), r.settings);
+  // As every other road to the mouse: a profile without a primary click goes as the factory
+  // defaults, so the mouse never loses its left click.
+  LoadUsableProfile(r.configPath, profile, ReadLanguage(r.configPath), r.settings);
   UploadContext context{r.link, r.settings, r.system, r.configPath, profile, r.repaint};
   result.failedReports = UploadSettings(context);
   return result;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "device/SystemMouseSettings.h"
 #include "settings/ConfigFile.h"
 #include "settings/Diagnostics.h"
 #include "settings/FileAccess.h"
@@ -24,8 +25,10 @@ QString UserFolder() {
 
 // Runs once the single-instance lock is held, so no save of ours is under way.
 Paths WithStaleFilesRemoved(const Paths& paths) {
+  // kdeglobals: the wheel lines of KDE are replaced through the same writer.
   RemoveStaleTemporaryFilesFor({paths.ConfigPath, paths.UserMacroFile(LanguageMode::English),
-                                paths.UserMacroFile(LanguageMode::Chinese)});
+                                paths.UserMacroFile(LanguageMode::Chinese),
+                                DefaultKdeglobalsPath()});
   return paths;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "settings/ConfigFile.h"
 #include "settings/qt/LogCategories.h"
 
 namespace kestran {
@@ -132,7 +133,8 @@ void SingleInstance::Handle(QLocalSocket* socket, const QByteArray& line) {
     bool number = true;
     const int profile = line == "apply" ? 0 : line.mid(6).toInt(&number);
     Answer answer{false, QStringLiteral("the running instance is still starting")};
-    if (!number || profile < 0)
+    // Profiles are 1..5 here as on the command line; "apply" alone is the current one.
+    if (!number || (line != "apply" && !IsUserProfile(profile)))
       answer.text = QStringLiteral("bad request");
     else if (apply_)
       answer = apply_(profile);

@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <cstdio>
 
 #include "app/MainWindow.h"
@@ -11,8 +12,16 @@
 #include "device/qt/ProgramLauncher.h"
 #include "device/qt/SystemMouseSettingsFactory.h"
 #include "macro/MacroFile.h"
+#include "settings/qt/LogCategories.h"
 
 namespace kestran {
+
+namespace {
+// How long a copy of another user may keep the mouse after our session is back.
+constexpr int kReopenTries = 20;
+constexpr int kReopenPauseMs = 500;
+constexpr std::chrono::milliseconds kListenerStopWait{5000};
+}  // namespace
 
 // The start-up and exit steps that call into the other subsystems. The order of the steps is
 // kept in CZOL_ZUroroDlg::Initialise and CZOL_ZUroroDlg::ExitDriver.
@@ -146,8 +155,55 @@ void CZOL_ZUroroDlg::OnTrayAction(TrayAction action) {
 }
 
 void CZOL_ZUroroDlg::OnPowerEvent() {
-  // Suspend and resume alike: the mouse may have lost its settings.
-  if (system_ && !ended_) UploadSettings();
+  // Suspend and resume alike: the mouse may have lost its settings. While another user has the
+  // seat the mouse is theirs; ours gets the upload when the session is back.
+  if (system_ && !ended_ && sessionActive_) UploadSettings();
+}
+
+void CZOL_ZUroroDlg::OnSessionActive(bool active) {
+  if (ended_ || active == sessionActive_) return;
+  sessionActive_ = active;
+  if (!active) {
+    StopRecording();
+    // No press is acted on, and the nodes close only once no thread reads them.
+    const bool stopped = !threads_ || threads_->Stop(kListenerStopWait);
+    threads_.reset();
+    if (stopped)
+      link_.Release();
+    else
+      qCWarning(LogCategory(DiagArea::Device))
+          << "the mouse stays open while the session is inactive: its reader did not stop";
+    return;
+  }
+  ReopenDevice(kReopenTries);
+}
+
+void CZOL_ZUroroDlg::ReopenDevice(int triesLeft) {
+  if (ended_ || !sessionActive_ || threads_) return;
+  ClearDeviceEventState();
+  if (link_.found) {  // never closed (see OnSessionActive)
+    StartDeviceThreads();
+    UploadSettings();
+    return;
+  }
+  if (!FindDevice()) {  // unplugged while the session was away: as a removal
+    ExitDriver();
+    return;
+  }
+  const DeviceAccess access = DiscoveryOutcome(link_);
+  if (access == DeviceAccess::Busy && triesLeft > 0) {
+    // The other user's copy lets go when its session goes inactive, which may come later.
+    link_.Release();
+    QTimer::singleShot(kReopenPauseMs, this, [this, triesLeft] { ReopenDevice(triesLeft - 1); });
+    return;
+  }
+  if (access != DeviceAccess::Usable) {
+    ShowUnusableDevice(access);
+    ExitDriver();
+    return;
+  }
+  StartDeviceThreads();
+  UploadSettings();
 }
 
 void CZOL_ZUroroDlg::ExitDevice() {

@@ -1,11 +1,16 @@
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "app/ExitSignals.h"
 #include "app/MainWindow.h"
 #include "app/ProfileApply.h"
 #include "app/ProgramFolders.h"
+#include "app/SessionActivity.h"
 #include "app/SingleInstance.h"
 #include "device/qt/HidServicesFactory.h"
 #include "device/qt/SystemMouseSettingsFactory.h"
@@ -68,12 +73,55 @@ int RunApply(int argc, char** argv, int profile, LanguageMode language) {
   return result.ok() ? 0 : kestran::kExitFailure;
 }
 
-int RunWindow(int argc, char** argv, bool hidden) {
+QString NoDisplayMessage(LanguageMode language) {
+  return kestran::IsEnglish(language)
+             ? QStringLiteral("kestran-k510 needs a graphical session: no display could be opened.")
+             : QStringLiteral("kestran-k510 需要图形会话：无法打开显示。");
+}
+
+// While the application object connects to the display, Qt's messages are held back: when it
+// cannot connect, its complaints and its fatal end (an abort with a core dump) become one line
+// and status 1; when it can, they go out as usual.
+QString g_noDisplay;
+QtMessageHandler g_previousHandler = nullptr;
+struct HeldMessage {
+  QtMsgType type;
+  QByteArray category;
+  QString text;
+};
+std::vector<HeldMessage> g_held;
+void DuringDisplayConnection(QtMsgType type, const QMessageLogContext& context,
+                             const QString& text) {
+  if (type == QtFatalMsg) {
+    Print(stderr, g_noDisplay);
+    std::_Exit(kestran::kExitFailure);
+  }
+  g_held.push_back({type, context.category, text});
+}
+void ReleaseHeldMessages() {
+  qInstallMessageHandler(g_previousHandler);
+  for (const HeldMessage& m : g_held) {
+    const QMessageLogContext context(nullptr, 0, nullptr, m.category.constData());
+    g_previousHandler(m.type, context, m.text);
+  }
+  g_held.clear();
+}
+
+int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
+  // Started without a desktop (an ssh login's service manager, a greeter): nothing to show.
+  if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+      qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+    Print(stderr, NoDisplayMessage(language));
+    return kestran::kExitFailure;
+  }
   // The launcher's activation token, read before Qt's X11 connection takes DESKTOP_STARTUP_ID
   // out of the environment: a second start hands it on to the running copy.
   QByteArray token = qgetenv("XDG_ACTIVATION_TOKEN");
   if (token.isEmpty()) token = qgetenv("DESKTOP_STARTUP_ID");
+  g_noDisplay = NoDisplayMessage(language);
+  g_previousHandler = qInstallMessageHandler(DuringDisplayConnection);
   QApplication app(argc, argv);
+  ReleaseHeldMessages();
   NameApplication();
   QApplication::setQuitOnLastWindowClosed(false);  // the program lives on in the tray
   QApplication::setWindowIcon(kestran::ApplicationIcon(app.applicationDirPath()));
@@ -86,11 +134,17 @@ int RunWindow(int argc, char** argv, bool hidden) {
     if (!hidden) instance.SendRestore(token);
     return 0;
   }
+  // From here on a signal ends the program as "Exit Driver" does (set before the window's
+  // start-up, so one that arrives during it waits for the event loop).
+  kestran::CZOL_ZUroroDlg* window = nullptr;
+  kestran::ExitSignals exitSignals([&window](int) {
+    if (window != nullptr) window->ExitDriver();
+    QApplication::exit(0);
+  });
 
   // The window and its device threads live until the process ends: it is never destroyed, so a
   // listener still blocked in a read of the mouse never outlives the handle it reads.
-  auto* window =
-      new kestran::CZOL_ZUroroDlg(kestran::ResolveProgramPaths(app.applicationDirPath()));
+  window = new kestran::CZOL_ZUroroDlg(kestran::ResolveProgramPaths(app.applicationDirPath()));
   instance.OnRestoreRequested([window](const QByteArray& token) { window->ShowAndRestore(token); });
   QObject::connect(window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
@@ -99,6 +153,9 @@ int RunWindow(int argc, char** argv, bool hidden) {
     window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); });
   if (!window->Initialise()) return hidden ? kestran::kExitFailure : 0;
   window->SetMessagePresenter(presenter);
+  // Fast user switching: the mouse is left to the user whose session has the seat.
+  kestran::SessionActivity session([window](bool active) { window->OnSessionActive(active); },
+                                   QDBusConnection::systemBus());
   instance.OnApplyRequested([window](int profile) {
     const kestran::ApplyResult result = window->ApplyFromCommandLine(profile);
     return kestran::SingleInstance::Answer{result.ok(),
@@ -129,5 +186,5 @@ int main(int argc, char** argv) {
     case CommandLineRequest::Action::Window:
       break;
   }
-  return RunWindow(argc, argv, request.hidden);
+  return RunWindow(argc, argv, request.hidden, language);
 }

@@ -27,6 +27,27 @@ void LinkHandle::Wake() const {
   changed_.notify_all();
 }
 
+void LinkHandle::Reset() {
+  {
+    std::lock_guard<std::mutex> lock(waitMutex_);
+    handle_.store(nullptr, std::memory_order_release);
+    state_.store(HandleState::Unset, std::memory_order_release);
+  }
+  owned_.clear();
+  changed_.notify_all();
+}
+
+void DeviceLink::Release() {
+  std::lock_guard<std::mutex> lock(reportMutex);
+  readHandle.Reset();
+  writeHandle.Reset();
+  probeHandles.clear();
+  found = false;
+  devicePath.clear();
+  deniedPath.clear();
+  busyPath.clear();
+}
+
 bool ReportUnit::Send() {
   HidHandle* handle = link_.writeHandle.Get();
   if (handle == nullptr) return false;

@@ -26,10 +26,11 @@ using ReportBuffer = std::array<uint8_t, kMaxReportLength>;
 
 enum class HandleState : uint8_t { Unset, Invalid, Open };
 
-// A read or write handle of the link. Set once by FindDevice on the user-interface thread and
+// A read or write handle of the link. Set by FindDevice on the user-interface thread and
 // read by the device threads without a lock: the handle is published with one release store,
 // and its capabilities travel inside it (HidHandle::Info), so a reader that sees it open also
-// sees them. Handles stay open for the whole run.
+// sees them. Handles stay open until DeviceLink::Release, which runs only while no device
+// thread does.
 class LinkHandle {
  public:
   HandleState State() const { return state_.load(std::memory_order_acquire); }
@@ -42,6 +43,8 @@ class LinkHandle {
   void WaitForChange(const HidHandle* seen, const std::function<bool()>& done) const;
   // Makes waiters check `done` again; call after changing what it looks at.
   void Wake() const;
+  // Back to Unset, closing every handle this slot opened. Only while no device thread runs.
+  void Reset();
 
  private:
   std::atomic<HidHandle*> handle_{nullptr};
@@ -83,6 +86,11 @@ struct DeviceLink {
 
   // Probe handles of matching collections, kept open like the others.
   std::vector<std::unique_ptr<HidHandle>> probeHandles;
+
+  // Closes the mouse (every handle, so its write lock goes too) and forgets what discovery
+  // found, so that FindDevice can run again. Only while no device thread runs; user-interface
+  // thread.
+  void Release();
 };
 
 // Building and sending one feature report is one unit: the UI thread (upload, exit) and the

@@ -20,7 +20,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr uint8_t kMouseButtonBits = 0x07;
-constexpr std::chrono::milliseconds kListenerGrace{100};
 
 // A send that failed although the write collection is open: one warning line for the run.
 void NoteSend(DeviceLink& link, PlaybackState& state, bool sent) {
@@ -280,11 +279,11 @@ void DeviceThreads::Listen(ListenerControl& control, DeviceThreadsContext& ctx) 
   }
 }
 
-void DeviceThreads::Stop() {
+bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace) {
   stop_.Request();
   ctx_.events.Wake();
   if (action_.joinable()) action_.join();
-  if (!listener_.joinable()) return;
+  if (!listener_.joinable()) return true;
   ListenerControl& control = *listenerControl_;
   control.quit = true;
   control.pause.Request();
@@ -292,13 +291,15 @@ void DeviceThreads::Stop() {
   if (control.inRead) {
     if (HidHandle* handle = ctx_.link.readHandle.Get()) handle->InterruptRead();
   }
-  const auto giveUp = Clock::now() + kListenerGrace;
+  const auto giveUp = Clock::now() + listenerGrace;
   while (!control.done && Clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (control.done)
-    listener_.join();
-  else
+  if (!control.done) {
     listener_.detach();
+    return false;
+  }
+  listener_.join();
+  return true;
 }
 
 uint64_t DeviceThreads::Wakeups() const {

@@ -126,8 +126,9 @@ bool ListenOnce(DeviceThreadsContext& ctx);
 // deadline: the previous report's send time plus max(delay, 10 ms).
 void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const StopSignal& stop);
 
-// The listener and action threads. The program starts them once (start-up step 3, before the
-// mouse is opened) and never stops them: they end with the process. Tests stop them.
+// The listener and action threads. The program starts them at start-up (step 3, before the
+// mouse is opened); it stops them only while its desktop session is inactive (another user
+// has the seat) and starts new ones when it is back; otherwise they end with the process.
 // While nothing happens both sleep: the listener in its read (or, with no readable collection,
 // until one is set), the action thread until a press is pending.
 class DeviceThreads {
@@ -143,8 +144,11 @@ class DeviceThreads {
   // its release reports, and a read in progress is interrupted. A listener whose read cannot
   // be interrupted (a handle without InterruptRead) is left behind after 100 ms: when the read
   // returns it touches only its own control block and the link, so this is only for the end of
-  // the process.
-  void Stop();
+  // the process. True when both threads have ended.
+  bool Stop() { return Stop(std::chrono::milliseconds(100)); }
+  // The same with another wait for the listener (on a busy machine a thread may take longer to
+  // notice its interrupted read).
+  bool Stop(std::chrono::milliseconds listenerGrace);
   bool Running() const { return listener_.joinable() || action_.joinable(); }
   // How often the two threads have come out of a wait or a read since Start. Stays still
   // while nothing happens.

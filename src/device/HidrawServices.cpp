@@ -18,6 +18,8 @@
 #include <set>
 #include <sstream>
 
+#include "settings/FileAccess.h"
+
 namespace kestran {
 
 struct HidrawServices::Removals {
@@ -62,14 +64,9 @@ std::optional<unsigned> NodeNumber(const std::string& name) {
 }
 
 std::optional<std::string> ReadFile(const std::string& path, std::size_t limit) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data;
-  data.resize(limit);
-  in.read(data.data(), static_cast<std::streamsize>(limit));
-  if (in.bad()) return std::nullopt;
-  data.resize(static_cast<std::size_t>(in.gcount()));
-  return data;
+  FileRead file = ReadRegularFile(path, limit);
+  if (!file.ok()) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 class HidrawHandle : public HidHandle {

@@ -1,19 +1,14 @@
 #include "device/SystemMouseSettings.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <vector>
 
 #include "settings/Diagnostics.h"
+#include "settings/FileAccess.h"
 #include "settings/IniFile.h"
 
 namespace kestran {
@@ -61,9 +56,9 @@ std::optional<std::string> KeyOf(const std::string& line) {
 }
 
 std::optional<std::string> ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  FileRead file = ReadRegularFile(path);
+  if (!file.ok()) return std::nullopt;
+  return std::move(file.bytes);
 }
 
 }  // namespace
@@ -174,32 +169,6 @@ std::string WithKdeConfigValue(const std::string& text, const std::string& group
   return result;
 }
 
-bool ReplaceFileThroughLinks(const std::string& path, const std::string& contents) {
-  std::error_code error;
-  std::filesystem::path target = std::filesystem::canonical(path, error);
-  if (error) target = path;  // not there yet: create it
-  const std::string pattern = target.string() + ".XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  struct stat st {};
-  const mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < contents.size()) {
-    const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    ok = n > 0;
-    if (ok) done += static_cast<std::size_t>(n);
-  }
-  ok = ::fsync(fd) == 0 && ok;
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(name.data(), target.c_str()) == 0;
-  if (!ok) ::unlink(name.data());
-  return ok;
-}
-
 std::optional<int> KdeMouseSettings::ReadWheelLines() {
   const auto text = ReadWhole(path_);
   if (!text) return std::nullopt;
@@ -209,10 +178,17 @@ std::optional<int> KdeMouseSettings::ReadWheelLines() {
 }
 
 bool KdeMouseSettings::WriteValue(const std::optional<std::string>& value) {
-  const auto text = ReadWhole(path_);
-  if (!text) return false;  // nothing is created: the read-before-write rule
-  if (!ReplaceFileThroughLinks(path_, WithKdeConfigValue(*text, kKdeGroup, kWheelKey, value))) {
-    DiagWarning(DiagArea::System, "cannot write " + path_);
+  auto change = [&] {
+    const FileRead file = ReadRegularFile(path_);
+    if (!file.ok()) return false;  // nothing is created: the read-before-write rule
+    return ReplaceFileAtomically(path_, WithKdeConfigValue(file.bytes, kKdeGroup, kWheelKey, value),
+                                 file.identity);
+  };
+  const std::optional<bool> written = locker_ ? locker_(path_, change) : change();
+  if (written != true) {
+    DiagWarning(DiagArea::System, written ? "cannot write " + path_
+                                          : "cannot write " + path_ + ": " + path_ +
+                                                ".lock is held by another program");
     return false;
   }
   if (changed_) changed_();

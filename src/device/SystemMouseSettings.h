@@ -57,15 +57,25 @@ class NullMouseSettings : public SystemMouseSettings {
   bool WriteWheelLines(int) override { return false; }
 };
 
+// Runs `work` while holding the lock KDE programs take on a file and returns its result;
+// nullopt (work not run) when the lock could not be taken.
+using FileLocker =
+    std::function<std::optional<bool>(const std::string& path, const std::function<bool()>& work)>;
+
 // KDE Plasma: wheel lines in kdeglobals, [KDE] WheelScrollLines (3 when the key is absent).
 // kdeglobals is case-sensitive and shared by every KDE program: the group and key match
 // exactly, every other line stays as it was, and a symlinked file is written at its target.
-// The file must exist for the read to work. After a write `changed` runs (the desktop's
-// settings-changed notification). Pointer speed is not handled (reads fail).
+// It is read and replaced through FileAccess (a read-only kdeglobals stays as it is), and a
+// change is read, made and committed under `locker` (KDE's "kdeglobals.lock"). The file must
+// exist for the read to work. After a write `changed` runs (the desktop's settings-changed
+// notification). Pointer speed is not handled (reads fail).
 class KdeMouseSettings : public SystemMouseSettings {
  public:
-  explicit KdeMouseSettings(std::string kdeglobalsPath, std::function<void()> changed = {})
-      : path_(std::move(kdeglobalsPath)), changed_(std::move(changed)) {}
+  explicit KdeMouseSettings(std::string kdeglobalsPath, std::function<void()> changed = {},
+                            FileLocker locker = {})
+      : path_(std::move(kdeglobalsPath)),
+        changed_(std::move(changed)),
+        locker_(std::move(locker)) {}
   std::optional<int> ReadPointerSpeed() override { return std::nullopt; }
   bool WritePointerSpeed(int) override { return false; }
   std::optional<int> ReadWheelLines() override;
@@ -77,6 +87,7 @@ class KdeMouseSettings : public SystemMouseSettings {
   bool WriteValue(const std::optional<std::string>& value);
   std::string path_;
   std::function<void()> changed_;
+  FileLocker locker_;
 };
 
 // KConfig text helpers (exact, case-sensitive names). The value of `key` in `[group]`, or
@@ -86,9 +97,6 @@ std::optional<std::string> KdeConfigValue(const std::string& text, const std::st
 // `text` with `key` in `[group]` set to `value` (nullopt removes the key); other lines untouched.
 std::string WithKdeConfigValue(const std::string& text, const std::string& group,
                                const std::string& key, const std::optional<std::string>& value);
-// Replaces the file's contents atomically; a symlink is followed and its target replaced, so
-// the link stays. Keeps the file's permission bits.
-bool ReplaceFileThroughLinks(const std::string& path, const std::string& contents);
 
 // GNOME's pointer speed is -1..1: speed s maps to (s - 10) / 10 for s >= 10, (s - 10) / 9 below.
 double GnomeSpeedFor(int pointerSpeed);

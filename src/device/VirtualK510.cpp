@@ -105,14 +105,24 @@ struct VirtualK510::State {
   std::mutex logMutex;
   std::FILE* log = nullptr;
   bool writerLocked = false;  // this process holds the lock on the log
+  int writers = 0;            // open write handles of the mouse
 
-  // One writer per folder, held until the log is closed. False when another process holds it.
+  // One writer per folder, held while a write handle of the mouse is open (as the hidraw
+  // services' lock goes with the node's descriptor). False when another process holds it.
   bool LockWriter() {
     std::lock_guard<std::mutex> lock(logMutex);
-    if (writerLocked || log == nullptr) return true;
-    if (::flock(::fileno(log), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
-    writerLocked = true;
+    if (!writerLocked && log != nullptr) {
+      if (::flock(::fileno(log), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) return false;
+      writerLocked = true;
+    }
+    ++writers;
     return true;
+  }
+  void UnlockWriter() {
+    std::lock_guard<std::mutex> lock(logMutex);
+    if (--writers > 0 || !writerLocked) return;
+    if (log != nullptr) ::flock(::fileno(log), LOCK_UN);
+    writerLocked = false;
   }
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
@@ -146,6 +156,11 @@ class VirtualHandle : public HidHandle {
         featureIds_(std::move(featureIds)),
         isMouse_(isMouse),
         reader_(std::move(reader)) {}
+  ~VirtualHandle() override {
+    if (access_ == HidAccess::Write && isMouse_) state_->UnlockWriter();
+  }
+  VirtualHandle(const VirtualHandle&) = delete;
+  VirtualHandle& operator=(const VirtualHandle&) = delete;
 
   const HidCollectionInfo& Info() const override { return info_; }
 
@@ -219,7 +234,7 @@ std::vector<uint8_t> VirtualK510::OtherReportDescriptor() {
 VirtualK510::VirtualK510(const std::string& dir) : state_(std::make_shared<State>()) {
   state_->devices.push_back(MakeDevice(kOtherNode, kOtherVendor, kOtherProduct, kOtherDescriptor));
   state_->devices.push_back(MakeDevice(kMouseNode, kK510Vendor, kK510Product, kMouseDescriptor));
-  state_->log = std::fopen((dir + "/reports.log").c_str(), "a");
+  state_->log = std::fopen((dir + "/reports.log").c_str(), "ae");  // e: close-on-exec
 
   fifoPath_ = dir + "/input";
   struct stat st {};

@@ -12,9 +12,15 @@ namespace kestran {
 std::string ProfileSection(int number);  // "Config" + N
 inline constexpr int kAppliedSnapshot = 6;
 inline constexpr int kExchangeSection = 7;
+// The profiles a user chooses among, on every road: window, `--apply`, the socket.
+inline constexpr int kProfileCount = 5;
+constexpr bool IsUserProfile(int number) {
+  return number >= 1 && number <= kProfileCount;
+}
 
 // Fills the record from "Config<N>", or with fromReset from "CfgReset_EN5" (N 5, English) or
-// "CfgReset<N>". Missing keys read as 0. Does not change CurrentProfile.
+// "CfgReset<N>". Missing keys read as 0. Values are brought into what their reports carry
+// (ClampToReports). Does not change CurrentProfile.
 void LoadProfile(const std::string& file, int number, bool fromReset, LanguageMode language,
                  ProfileSettings& s);
 // LoadProfile of "Config<N>" for a profile that goes to the mouse: when no button gets the
@@ -23,6 +29,9 @@ void LoadProfile(const std::string& file, int number, bool fromReset, LanguageMo
 // MACRO_MODE2 keeps the value read. True when the defaults were used.
 bool LoadUsableProfile(const std::string& file, int number, LanguageMode language,
                        ProfileSettings& s);
+// Each field brought into the range its feature report can carry, so a hand-edited value never
+// spills into the neighbouring bits of a report byte. Values inside the ranges are unchanged.
+void ClampToReports(ProfileSettings& s);
 // Writes "Config<N>" in the fixed key order (one atomic file replace).
 void SaveProfile(const std::string& file, int number, const ProfileSettings& s);
 // Writes only DPI_LEVEL of "Config<N>". Safe to call from the action thread.
@@ -37,7 +46,10 @@ struct StartupValues {
   int CurrentProfile = 0;
   LanguageMode Language = LanguageMode::Chinese;
 };
-// CurConfig (capacity 5), then ReadLanguage, then LoadUsableProfile(CurrentProfile).
+// CurConfig (capacity 5), then ReadLanguage, then LoadUsableProfile(CurrentProfile). A
+// CurConfig that names no user profile (missing, 0, 6, 7, hand-edited) gives profile 1: an
+// upload writes back Config<CurConfig>, which must never be the applied snapshot, the exchange
+// section or a section of its own.
 StartupValues StartupRead(const std::string& file, ProfileSettings& s);
 
 // The parts of a factory reset that belong to the macro and device layers.

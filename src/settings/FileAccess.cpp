@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <random>
 #include <set>
+#include <utility>
 
 #include "settings/Diagnostics.h"
 
@@ -50,14 +52,79 @@ std::string LinkTarget(std::string path) {
   return {};
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
+bool WriteAll(const FileWriteCalls& calls, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = calls.write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool IsLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Where the kernel says an open descriptor leads (its links resolved).
+std::string ProcPath(int fd) {
+  return "/proc/self/fd/" + std::to_string(fd);
+}
+
+std::optional<std::string> LinkText(const std::string& link) {
+  std::string text(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
+  if (n < 0 || static_cast<size_t>(n) >= text.size()) return std::nullopt;
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+std::string RandomSuffix() {
+  static constexpr std::string_view kChars =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 random{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, kChars.size() - 1);
+  std::string suffix(6, ' ');
+  for (char& c : suffix) c = kChars[pick(random)];
+  return suffix;
+}
+
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { close(); }
+  bool ok() const { return fd_ >= 0; }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    close();
+    fd_ = fd;
+  }
+  // False when close reports an error (a write that did not reach the file).
+  bool close() {
+    if (fd_ < 0) return true;
+    const int fd = std::exchange(fd_, -1);
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Removes the empty file created for a dangling link when the save then failed.
+void RemoveIfEmpty(int dir, const std::string& name, const FileIdentity& created) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size == 0 &&
+      st.st_dev == created.device && st.st_ino == created.inode)
+    ::unlinkat(dir, name.c_str(), 0);
 }
 
 bool IsTemporaryName(std::string_view name) {
@@ -95,7 +162,9 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
     return result;
   }
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
+  const bool known = ::fstat(fd, &st) == 0;
+  if (known) result.identity = {true, st.st_dev, st.st_ino};
+  if (!known) {
     result.status = FileReadStatus::Unreadable;
   } else if (!S_ISREG(st.st_mode)) {
     result.status = FileReadStatus::NotRegular;
@@ -135,50 +204,112 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes) {
   return result;
 }
 
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string target = LinkTarget(path);
-  if (target.empty()) {
-    Warn("not written", path, std::strerror(errno));
+const FileWriteCalls& FileWriteCalls::Real() {
+  static const FileWriteCalls calls{
+      [](int fd, const void* data, size_t length) { return ::write(fd, data, length); },
+      [](int fd) { return ::fsync(fd); },
+      [](int fromFolder, const char* from, int toFolder, const char* to, unsigned flags) {
+        const int result = ::renameat2(fromFolder, from, toFolder, to, flags);
+        if (result == 0 || errno != EINVAL || flags != RENAME_NOREPLACE) return result;
+        // File systems without RENAME_NOREPLACE: a hard link also refuses an existing name.
+        if (::linkat(fromFolder, from, toFolder, to, 0) != 0) return -1;
+        ::unlinkat(fromFolder, from, 0);
+        return 0;
+      }};
+  return calls;
+}
+
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const std::optional<FileIdentity>& expected,
+                           const FileWriteCalls& calls) {
+  auto fail = [&](std::string_view why) {
+    Warn("not written", path, why);
     return false;
+  };
+  if (path.empty()) return fail("no file name");
+  // The kernel follows the links, so protected_symlinks guards links planted by others in
+  // sticky folders; the file it reaches is pinned by the descriptor and checked by identity.
+  UniqueFd file(::open(path.c_str(), O_PATH | O_CLOEXEC));
+  bool placeholder = false;
+  if (!file.ok() && errno == ENOENT && IsLink(path)) {
+    // A dangling link: the kernel creates its target (protected_regular applies too), and
+    // the empty file is then replaced like any other.
+    if (expected && expected->exists) return fail("gone since it was read");
+    file.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
+    placeholder = file.ok();
   }
+  if (!file.ok() && errno != ENOENT) return fail(std::strerror(errno));
+
+  FileIdentity target;
   mode_t mode = 0644;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (!S_ISREG(st.st_mode)) {
-      Warn("not written", path, "not a regular file");
-      return false;
-    }
+  std::string folder = Folder(path);
+  std::string name = BaseName(path);
+  if (file.ok()) {
+    struct stat st {};
+    if (::fstat(file.get(), &st) != 0) return fail(std::strerror(errno));
+    target = {true, st.st_dev, st.st_ino};
+    if (placeholder && (!S_ISREG(st.st_mode) || st.st_size != 0))
+      return fail("appeared since it was read");
+    if (!placeholder && expected && *expected != target)
+      return fail(expected->exists ? "changed since it was read" : "appeared since it was read");
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
     // A file without any write bit is read-only by the user's choice, also for root.
-    if ((st.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) {
-      Warn("not written", path, "read-only");
-      return false;
+    if (!placeholder &&
+        ((st.st_mode & 0222) == 0 ||
+         ::faccessat(AT_FDCWD, ProcPath(file.get()).c_str(), W_OK, AT_EACCESS) != 0))
+      return fail("read-only");
+    if (!placeholder) mode = st.st_mode & 07777;
+    const std::optional<std::string> real = LinkText(ProcPath(file.get()));
+    if (!real || real->empty() || real->front() != '/') return fail("cannot tell where it lies");
+    folder = Folder(*real);
+    name = BaseName(*real);
+  } else if (expected && expected->exists) {
+    return fail("gone since it was read");
+  }
+
+  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!dir.ok()) return fail(std::strerror(errno));
+  std::string tmp;
+  UniqueFd out;
+  for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
+    tmp = std::string(kTemporaryFilePrefix) + RandomSuffix();
+    out.reset(::openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       0600));
+    if (!out.ok() && errno != EEXIST) break;
+  }
+  if (!out.ok()) return fail(std::strerror(errno));
+
+  std::string why;
+  bool ok = ::fchmod(out.get(), mode) == 0 && WriteAll(calls, out.get(), bytes) &&
+            calls.fsync(out.get()) == 0;
+  ok = out.close() && ok;
+  if (!ok) why = std::strerror(errno);
+  if (ok && target.exists) {
+    // The name must still be the file checked above. A rename replaces the folder entry and
+    // never follows a link, so nothing outside this folder entry can be written.
+    struct stat now {};
+    if (::fstatat(dir.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != target.device || now.st_ino != target.inode) {
+      ok = false;
+      why = "changed since it was read";
+    } else if (calls.renameat2(dir.get(), tmp.c_str(), dir.get(), name.c_str(), 0) != 0) {
+      ok = false;
+      why = std::strerror(errno);
     }
-    mode = st.st_mode & 07777;
-  } else if (errno != ENOENT) {
-    Warn("not written", path, std::strerror(errno));
-    return false;
+  } else if (ok) {
+    // Nothing was there: whatever appeared since is not ours to replace.
+    if (calls.renameat2(dir.get(), tmp.c_str(), dir.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+      ok = false;
+      why = errno == EEXIST ? "appeared since it was read" : std::strerror(errno);
+    }
   }
-  std::string tmp = Folder(target) + "/" + std::string(kTemporaryFilePrefix) + "XXXXXX";
-  const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    Warn("not written", path, std::strerror(errno));
-    return false;
-  }
-  bool ok = ::fchmod(fd, mode) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-  const int savedErrno = errno;
   if (!ok) {
-    ::unlink(tmp.c_str());
-    Warn("not written", path, std::strerror(savedErrno));
-    return false;
+    ::unlinkat(dir.get(), tmp.c_str(), 0);
+    if (placeholder) RemoveIfEmpty(dir.get(), name, target);
+    return fail(why);
   }
   // The rename itself reaches the disk with the folder.
-  const int dirFd = ::open(Folder(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
-  }
+  calls.fsync(dir.get());
   if (DiagDebugEnabled(DiagArea::Files))
     DiagDebug(DiagArea::Files, "wrote " + path + " (" + std::to_string(bytes.size()) + " bytes)");
   return true;

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,9 +30,19 @@ inline constexpr std::size_t kMaxTextFileBytes = std::size_t{4} << 20;
 // Skin images are uncompressed bitmaps of a window's size.
 inline constexpr std::size_t kMaxImageFileBytes = std::size_t{32} << 20;
 
+// Which file a path led to when it was read: a replacement commits only while the path still
+// leads to that file, so a link swapped in after the read cannot redirect the write.
+struct FileIdentity {
+  bool exists = false;  // false: nothing was there (Missing)
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct FileRead {
   FileReadStatus status = FileReadStatus::Missing;
-  std::string bytes;  // the whole file when status is Ok, else empty
+  std::string bytes;      // the whole file when status is Ok, else empty
+  FileIdentity identity;  // of the file read (status Ok); exists is false when Missing
   bool ok() const { return status == FileReadStatus::Ok; }
 };
 
@@ -42,13 +56,29 @@ std::string_view FileReadStatusText(FileReadStatus status);
 // Prefix of the temporary files of ReplaceFileAtomically; six random characters follow.
 inline constexpr std::string_view kTemporaryFilePrefix = ".kestran-";
 
-// Replaces the file at `path` with `bytes`. A symbolic link is followed (to its final target,
-// which may not exist yet) and the target is replaced, the temporary file lying beside it, so
-// the link stays. An existing target that is not a regular file, or that the user cannot
-// write (no write permission for the user, or no write bit at all), is left unchanged.
-// The new file keeps the old one's permission bits (0644 for a new file). False on any
-// failure, with one warning line (kestran.files); the original then is as it was.
-bool ReplaceFileAtomically(const std::string& path, std::string_view bytes);
+// The calls by which a replacement reaches the disk, so tests can watch their order.
+struct FileWriteCalls {
+  std::function<ssize_t(int fd, const void* data, size_t length)> write;
+  std::function<int(int fd)> fsync;
+  std::function<int(int fromFolder, const char* from, int toFolder, const char* to, unsigned flags)>
+      renameat2;
+  static const FileWriteCalls& Real();
+};
+
+// Replaces the file at `path` with `bytes`: temporary file beside the target, write, fsync,
+// rename over the target, fsync of the folder. Symbolic links are resolved by the kernel (so
+// its protections for sticky folders apply) and the file they lead to is replaced; the links
+// stay. A dangling link gets its target created. An existing target that is not a regular
+// file, or that the user cannot write (no write permission for the user, or no write bit at
+// all), is left unchanged. The new file keeps the old one's permission bits (0644 for a new
+// file).
+// `expected` is what the caller read (FileRead::identity): when the path no longer leads to
+// that file at the commit, or something exists where nothing was, nothing is written. Without
+// it the file that is there now is replaced.
+// False on any failure, with one warning line (kestran.files); the original then is as it was.
+bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
+                           const std::optional<FileIdentity>& expected = std::nullopt,
+                           const FileWriteCalls& calls = FileWriteCalls::Real());
 
 // Removes the temporary files a killed save left in `folder` (regular files named
 // kTemporaryFilePrefix + six characters). Returns how many were removed. Call it only while no

@@ -148,6 +148,7 @@ IniEditor::IniEditor(std::string path) : lock_(WriteMutex()), path_(std::move(pa
   // Something is there that could not be read: writing our keys alone over it would lose the
   // rest, so Commit leaves it alone.
   unreadable_ = file.status != FileReadStatus::Ok && file.status != FileReadStatus::Missing;
+  read_ = file.identity;
   if (!file.ok()) return;
   std::string& text = file.bytes;
   if (std::string_view(text).substr(0, kBom.size()) == kBom) {
@@ -216,7 +217,7 @@ bool IniEditor::Commit() {
   if (changed_) {
     if (unreadable_)
       DiagWarning(DiagArea::Files, "not written " + path_ + ": it exists but could not be read");
-    else if (ReplaceFileAtomically(path_, Text()))
+    else if (ReplaceFileAtomically(path_, Text(), read_))
       changed_ = false;
   }
   if (lock_.owns_lock()) lock_.unlock();

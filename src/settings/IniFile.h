@@ -74,6 +74,7 @@ class IniEditor {
  private:
   std::unique_lock<std::mutex> lock_;
   std::string path_;
+  FileIdentity read_;               // what the read found; Commit replaces only that
   std::vector<std::string> lines_;  // without line endings
   std::string eol_ = "\r\n";
   std::string bom_;

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -208,7 +209,74 @@ TEST(SingleInstance, AnApplyRequestGetsTheHandlersAnswer) {
     EXPECT_EQ(answer->ok, profile != 4);
     EXPECT_EQ(answer->text, QString("profile %1").arg(profile));
   }
+  // Profiles are 1..5 over the socket too: 6 and 7 are the program's own sections.
+  for (int profile : {6, 7, 8, 99999}) {
+    const auto answer = ask(profile);
+    ASSERT_TRUE(answer.has_value()) << profile;
+    EXPECT_FALSE(answer->ok) << profile;
+    EXPECT_EQ(answer->text, "bad request") << profile;
+  }
   EXPECT_EQ(asked, (std::vector<int>{0, 3, 4}));
+}
+
+// Another user who can reach the socket (a folder others may pass through, a socket file others
+// may write) is still refused by the peer check: nothing is applied and nothing is answered.
+TEST(SingleInstance, APeerOfAnotherUserIsRefused) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+  SingleInstance first(name, dir.path());
+  ASSERT_TRUE(first.Acquire());
+  const QByteArray socketPath = QFile::encodeName(dir.path() + "/" + name + ".socket");
+  ASSERT_EQ(::chmod(socketPath.constData(), 0777), 0);
+  int applies = 0;
+  first.OnApplyRequested([&](int) {
+    ++applies;
+    return SingleInstance::Answer{true, "applied"};
+  });
+
+  // The child's result travels through a pipe: the test process may not be able to wait
+  // for it (SIGCHLD handling of the libraries).
+  int result[2];
+  ASSERT_EQ(::pipe2(result, O_CLOEXEC | O_NONBLOCK), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    auto end = [&](char code) {
+      [[maybe_unused]] const ssize_t n = ::write(result[1], &code, 1);
+      ::_exit(0);
+    };
+    // nobody: 65534 on Debian.
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) end('u');
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.constData(),
+                std::min<size_t>(socketPath.size(), sizeof address.sun_path - 1));
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) end('c');
+    const char request[] = "apply 1\n";
+    if (::write(fd, request, sizeof request - 1) != sizeof request - 1) end('w');
+    char answer[64];
+    const ssize_t n = ::read(fd, answer, sizeof answer);  // ends when the server closes
+    end(n > 0 ? 'a' : 'k');
+  }
+  ASSERT_GT(child, 0);
+  ::close(result[1]);
+  char code = 0;
+  EXPECT_TRUE(ProcessUntil([&] { return code != 0 || ::read(result[0], &code, 1) == 1; }));
+  ::close(result[0]);
+  EXPECT_EQ(code, 'k') << "u: setuid, c: connect, w: write failed; a: the peer got an answer";
+  QCoreApplication::processEvents();
+  EXPECT_EQ(applies, 0);
+  // The same request from this user is served.
+  SingleInstance later(name, dir.path());
+  ASSERT_FALSE(later.Acquire());
+  auto answer = std::async(std::launch::async, [&] { return later.SendApply(1, 5000); });
+  ProcessUntil(
+      [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  const auto got = answer.get();
+  ASSERT_TRUE(got.has_value());
+  EXPECT_EQ(applies, 1);
 }
 
 TEST(SingleInstance, ASocketThatCannotBeCreatedLeavesAWarningAndTheProgramRuns) {

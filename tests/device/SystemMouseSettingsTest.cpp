@@ -11,8 +11,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QLockFile>
 #include <QProcess>
 #include <QThread>
+#include <chrono>
 #include <filesystem>
 
 #include "device/DeviceTestSupport.h"
@@ -91,6 +93,36 @@ TEST(SystemMouseSettingsTest, KdeWheelLinesAreExactWriteThroughLinksNotifyAndRes
   EXPECT_EQ(test::ReadText(dir / "dotfiles/kdeglobals"), original);
   EXPECT_EQ(QApplication::wheelScrollLines(), 3);
   EXPECT_EQ(notified, 3);
+}
+
+// kdeglobals is shared with every KDE program: its writers hold "kdeglobals.lock" (QLockFile),
+// and a file the user made read-only stays as it is. Nothing of ours is left beside it.
+TEST(SystemMouseSettingsTest, KdeWritesTakeKdesLockAndLeaveReadOnlyFilesAlone) {
+  test::TempDir dir;
+  const std::string path = dir / "kdeglobals";
+  const std::string original = "[KDE]\nWheelScrollLines=4\n";
+  test::WriteText(path, original);
+  KdeMouseSettings kde(path, {}, KdeFileLocker(std::chrono::milliseconds(200)));
+  {
+    QLockFile held(QString::fromStdString(path + ".lock"));  // a KDE program is writing
+    ASSERT_TRUE(held.tryLock(0));
+    EXPECT_FALSE(kde.WriteWheelLines(7));
+    EXPECT_EQ(test::ReadText(path), original);
+  }
+  EXPECT_TRUE(kde.WriteWheelLines(7));
+  EXPECT_EQ(test::ReadText(path), "[KDE]\nWheelScrollLines=7\n");
+
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+  EXPECT_EQ(kde.ReadWheelLines(), 7);
+  EXPECT_FALSE(kde.WriteWheelLines(2));
+  EXPECT_EQ(test::ReadText(path), "[KDE]\nWheelScrollLines=7\n");
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read);
+
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(e.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"kdeglobals"});
 }
 
 TEST(SystemMouseSettingsTest, KdeConfigEditsKeepEveryOtherLine) {

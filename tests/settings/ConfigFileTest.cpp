@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "settings/IniFile.h"
@@ -73,24 +74,50 @@ TEST(LoadProfile, RoundTripsEverySavedField) {
   EXPECT_EQ(b.StageColour[1], StageColourOf(7, 1, 15));
 }
 
-TEST(LoadProfile, TakesValuesAsReadWithinTheirWidths) {
-  TempDir dir;
-  const std::string path =
-      dir.Write("config.ini",
-                "[Config1]\nK0=12345\nDPI_SET_EN3=7\nLED_TYPE=258\nDPI_SET2=300\nFIRE_TIME=abc\n"
-                "DPI_SET0=  99999\n");
-  ProfileSettings s;
-  ApplyFactoryDefaults(s);
-  LoadProfile(path, 1, false, LanguageMode::Chinese, s);
-  EXPECT_EQ(s.K[0], 1234);
-  EXPECT_EQ(s.DPI_SET_EN[3], 1);
-  EXPECT_EQ(s.LED_TYPE, 2);
-  EXPECT_EQ(s.DPI_SET[2], 300 & 0xFF);
-  EXPECT_EQ(s.DPI_SET[0], 99999 & 0xFF);  // capacity 10 keeps all five digits
-  EXPECT_EQ(s.FIRE_TIME, 0);
-  EXPECT_EQ(s.K[1], 0);  // missing keys read as 0
-  SaveProfile(path, 1, s);
-  EXPECT_EQ(ReadProfileString(path, "Config1", "DPI_SET_EN3", 10), "1");
+// A hand-edited value is brought into what its report carries; in-range values stay.
+TEST(LoadProfile, ClampsHandEditedValuesToWhatTheirReportsCarry) {
+  const struct {
+    const char* line;
+    std::function<int(const ProfileSettings&)> field;
+    int expected;
+  } cases[] = {
+      {"DPI_LEVEL=9", [](const ProfileSettings& s) { return s.DPI_LEVEL.load(); }, 5},
+      {"DPI_LEVEL=-1", [](const ProfileSettings& s) { return s.DPI_LEVEL.load(); }, 0},
+      {"DPI_LEVEL=4", [](const ProfileSettings& s) { return s.DPI_LEVEL.load(); }, 4},
+      {"DPI_SET2=300", [](const ProfileSettings& s) { return int{s.DPI_SET[2]}; }, 11},
+      {"DPI_SET0=  99999", [](const ProfileSettings& s) { return int{s.DPI_SET[0]}; }, 11},
+      {"DPI_SET0=256", [](const ProfileSettings& s) { return s.DpiCellIndex[0]; }, 66 + 11},
+      {"DPI_SET1=-3", [](const ProfileSettings& s) { return int{s.DPI_SET[1]}; }, 0},
+      {"DPI_SET_EN3=7", [](const ProfileSettings& s) { return int{s.DPI_SET_EN[3]}; }, 1},
+      {"DPI0_R=20", [](const ProfileSettings& s) { return s.DPI_R[0]; }, 15},
+      {"DPI5_G=-4", [](const ProfileSettings& s) { return s.DPI_G[5]; }, 0},
+      {"DPI2_B=16", [](const ProfileSettings& s) { return s.DPI_B[2]; }, 15},
+      {"DPI2_B=7", [](const ProfileSettings& s) { return s.DPI_B[2]; }, 7},
+      {"LED_TYPE=258", [](const ProfileSettings& s) { return int{s.LED_TYPE.load()}; }, 3},
+      {"LED_CYC_TIME=200", [](const ProfileSettings& s) { return int{s.LED_CYC_TIME.load()}; }, 5},
+      {"LED_CYC_TIME=-1", [](const ProfileSettings& s) { return int{s.LED_CYC_TIME.load()}; }, 0},
+      {"CYC_7COL_EN=255", [](const ProfileSettings& s) { return int{s.CYC_7COL_EN}; }, 0x7F},
+      {"CYC_7COL_EN=5", [](const ProfileSettings& s) { return s.CycleColourFlags[2].load(); }, 1},
+      {"WHEEL_STATUS=2", [](const ProfileSettings& s) { return s.WHEEL_STATUS; }, 1},
+      {"WHEEL_STATUS=-5", [](const ProfileSettings& s) { return s.WHEEL_STATUS; }, 0},
+      {"DPI_SPEED=200", [](const ProfileSettings& s) { return int{s.DPI_SPEED}; }, 9},
+      {"WHEEL_SPEED=300", [](const ProfileSettings& s) { return int{s.WHEEL_SPEED}; }, 9},
+      {"USB_SPEED=-1", [](const ProfileSettings& s) { return int{s.USB_SPEED}; }, 0},
+      {"FIRE_TIME=9999", [](const ProfileSettings& s) { return s.FIRE_TIME; }, 300},
+      {"FIRE_TIME=-8", [](const ProfileSettings& s) { return s.FIRE_TIME; }, 0},
+      {"FIRE_TIME=abc", [](const ProfileSettings& s) { return s.FIRE_TIME; }, 0},
+      {"K2=-1", [](const ProfileSettings& s) { return s.K[2].load(); }, 0},
+      {"K0=12345", [](const ProfileSettings& s) { return s.K[0].load(); }, 1234},  // means nothing
+      {"K3=41", [](const ProfileSettings& s) { return s.K[3].load(); }, 41},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.Write("config.ini", std::string("[Config1]\n") + c.line + "\n");
+    ProfileSettings s;
+    ApplyFactoryDefaults(s);
+    LoadProfile(path, 1, false, LanguageMode::Chinese, s);
+    EXPECT_EQ(c.field(s), c.expected) << c.line;
+  }
 }
 
 TEST(SaveDpiLevel, WritesOnlyThatKey) {
@@ -109,11 +136,16 @@ TEST(StartupRead, CurConfigAndLanguageEdgeCases) {
     int profile;
     LanguageMode language;
   } cases[] = {
-      {"[Init]\nCurConfig=12345\nVER_SEL=1\n", 1234, LanguageMode::English},
-      {"[Init]\nVER_SEL=0\n", 0, LanguageMode::Chinese},
+      // Profiles are 1..5: anything else (an upload would write Config<it> back) is profile 1.
+      {"[Init]\nCurConfig=12345\nVER_SEL=1\n", 1, LanguageMode::English},
+      {"[Init]\nCurConfig=99999999999\n", 1, LanguageMode::Chinese},
+      {"[Init]\nCurConfig=-1\n", 1, LanguageMode::Chinese},
+      {"[Init]\nCurConfig=6\n", 1, LanguageMode::Chinese},
+      {"[Init]\nCurConfig=8\n", 1, LanguageMode::Chinese},
+      {"[Init]\nVER_SEL=0\n", 1, LanguageMode::Chinese},
       {"[Init]\nCurConfig=3\n", 3, LanguageMode::Chinese},
       {"[Init]\nCurConfig=2\nVER_SEL=256\n", 2, LanguageMode::Chinese},  // low 8 bits
-      {"", 0, LanguageMode::Chinese},
+      {"", 1, LanguageMode::Chinese},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -126,7 +158,7 @@ TEST(StartupRead, CurConfigAndLanguageEdgeCases) {
     EXPECT_EQ(s.FIRE_TIME, c.profile == 3 ? 102 : 50) << c.init;
   }
   ProfileSettings s;
-  EXPECT_EQ(StartupRead("/nonexistent/config.ini", s).CurrentProfile, 0);
+  EXPECT_EQ(StartupRead("/nonexistent/config.ini", s).CurrentProfile, 1);
 }
 
 // Whatever the file holds, the profile that start-up (and later an upload) uses keeps a button
@@ -144,8 +176,8 @@ TEST(StartupRead, NeverGivesAProfileWithoutThePrimaryClick) {
       {"section without K keys", "[Init]\nCurConfig=1\n[Config1]\nFIRE_TIME=7\nMACRO_MODE2=1\n",
        true},
       {"no button has code 1", "[Init]\nCurConfig=1\n[Config1]\nK0=2\nK1=3\n", true},
-      {"12345 reads profile 1234, used as it stands",
-       "[Init]\nCurConfig=12345\n" + Section("Config1234", 3), false},
+      {"12345 names no profile: profile 1 is used as it stands",
+       "[Init]\nCurConfig=12345\n" + Section("Config1234", 1) + Section("Config1", 3), false},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -164,7 +196,7 @@ TEST(StartupRead, NeverGivesAProfileWithoutThePrimaryClick) {
   // MACRO_MODE2 is no factory setting: the value read stays.
   TempDir dir;
   ProfileSettings s;
-  StartupRead(dir.Write("config.ini", "[Config0]\nMACRO_MODE2=1\n"), s);
+  StartupRead(dir.Write("config.ini", "[Config1]\nMACRO_MODE2=1\n"), s);
   EXPECT_EQ(s.MACRO_MODE2, 1);
   // An unreadable file (here a folder) gives the defaults too and is left alone.
   std::filesystem::create_directory(dir / "folder.ini");

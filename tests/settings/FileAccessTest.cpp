@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -150,6 +152,96 @@ TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurPatternAlsoBesideLinkTargets) {
             (std::vector<std::string>{".kestran-dir123", ".kestran-short", ".kestran-toolong1",
                                       "config.ini", "elsewhere", "kestran-abcdef", "linked.ini"}));
   EXPECT_TRUE(FolderEntries(dir / "elsewhere").empty());
+}
+
+// Another user swaps the exported file between the read and the commit: the write lands
+// nowhere but in the file that was read.
+TEST(IniEditor, CommitsOnlyToTheFileItRead) {
+  struct Swap {
+    const char* name;
+    bool existed;  // export.ini is there at the read
+    std::function<void(const TempDir&)> swap;
+    bool written;
+  };
+  auto linkOver = [](const TempDir& d) {
+    fs::create_symlink(d / "victim", d / "planted");
+    fs::rename(d / "planted", d / "export.ini");
+  };
+  auto fileOver = [](const TempDir& d) {
+    d.Write("planted", "[Theirs]\n");
+    fs::rename(d / "planted", d / "export.ini");
+  };
+  const std::vector<Swap> swaps = {
+      {"nothing changes", true, [](const TempDir&) {}, true},
+      {"nothing there, nothing changes", false, [](const TempDir&) {}, true},
+      {"link to another file renamed over it", true, linkOver, false},
+      {"another file renamed over it", true, fileOver, false},
+      {"link appears where nothing was", false, linkOver, false},
+      {"file appears where nothing was", false, fileOver, false},
+      {"file removed", true, [](const TempDir& d) { fs::remove(d / "export.ini"); }, false},
+  };
+  for (const Swap& s : swaps) {
+    TempDir dir;
+    const std::string victim = dir.Write("victim", "export PATH=/usr/bin\n");
+    if (s.existed) dir.Write("export.ini", "[Config1]\n");
+    WarningCounter warnings;
+    IniEditor editor(dir / "export.ini");
+    editor.Write("Config1", "K0", "7");
+    s.swap(dir);
+    EXPECT_EQ(editor.Commit(), s.written) << s.name;
+    EXPECT_EQ(dir.Read("victim"), "export PATH=/usr/bin\n") << s.name;
+    EXPECT_EQ(WarningCounter::count(), s.written ? 0 : 1) << s.name;
+    if (s.written) {
+      EXPECT_EQ(ReadProfileInt(dir / "export.ini", "Config1", "K0", 5), 7) << s.name;
+    }
+    for (const auto& name : FolderEntries(dir.path()))
+      EXPECT_NE(name.rfind(".kestran-", 0), 0u) << s.name << ": temporary file left: " << name;
+  }
+}
+
+// write -> fsync -> rename -> fsync of the folder: a crash at any point leaves either the old
+// file or the whole new one. A failing step stops the rest and leaves the old file.
+TEST(ReplaceFileAtomically, WritesSyncsRenamesThenSyncsTheFolder) {
+  struct Run {
+    const char* failing;  // the step that fails, or ""
+    std::vector<std::string> expected;
+  };
+  const std::vector<Run> runs = {
+      {"", {"write", "fsync file", "rename", "fsync folder"}},
+      {"write", {"write"}},
+      {"fsync file", {"write", "fsync file"}},
+      {"rename", {"write", "fsync file", "rename"}},
+  };
+  for (const Run& run : runs) {
+    TempDir dir;
+    const std::string path = dir.Write("config.ini", "old");
+    std::vector<std::string> steps;
+    auto step = [&](const std::string& name) {
+      steps.push_back(name);
+      if (name != run.failing) return true;
+      errno = EIO;
+      return false;
+    };
+    const FileWriteCalls& real = FileWriteCalls::Real();
+    FileWriteCalls calls{
+        [&](int fd, const void* data, size_t n) -> ssize_t {
+          return step("write") ? real.write(fd, data, n) : -1;
+        },
+        [&](int fd) {
+          struct stat st {};
+          ::fstat(fd, &st);
+          return step(S_ISDIR(st.st_mode) ? "fsync folder" : "fsync file") ? real.fsync(fd) : -1;
+        },
+        [&](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+          return step("rename") ? real.renameat2(fromDir, from, toDir, to, flags) : -1;
+        }};
+    WarningCounter warnings;
+    EXPECT_EQ(ReplaceFileAtomically(path, "new", std::nullopt, calls), !*run.failing)
+        << run.failing;
+    EXPECT_EQ(steps, run.expected) << run.failing;
+    EXPECT_EQ(dir.Read("config.ini"), *run.failing ? "old" : "new") << run.failing;
+    EXPECT_EQ(FolderEntries(dir.path()), std::vector<std::string>{"config.ini"}) << run.failing;
+  }
 }
 
 // Two threads writing different keys of one file never lose each other's writes.

@@ -399,6 +399,38 @@ TEST_F(PlaybackTest, ThreadsStartedBeforeDiscoverySleepUntilTheMouseIsOpened) {
   EXPECT_FALSE(threads.Running());
 }
 
+// Fast user switching: the threads stop and the link lets the mouse go, so that another
+// program (a second virtual mouse on the folder, as another user's copy) can drive it; the
+// link opened again is driven as before.
+TEST_F(PlaybackTest, AReleasedLinkLetsTheMouseGoAndIsDrivenAgainWhenReopened) {
+  auto otherProgramGetsIt = [&] {
+    VirtualK510 other(dir_.path());
+    DeviceLink otherLink;
+    return FindDevice(otherLink, other) && DiscoveryOutcome(otherLink) == DeviceAccess::Usable;
+  };
+  StartThreads();
+  Press(kSentinelSlot);
+  ASSERT_TRUE(WaitFor([&] { return Count(Bytes(), kSentinelReport) == 1; }));
+  EXPECT_FALSE(otherProgramGetsIt());
+
+  ASSERT_TRUE(threads_->Stop(kPatience));
+  threads_.reset();
+  link_.Release();
+  EXPECT_FALSE(link_.found);
+  EXPECT_EQ(link_.readHandle.State(), HandleState::Unset);
+  EXPECT_EQ(link_.writeHandle.State(), HandleState::Unset);
+  Press(kSentinelSlot);  // nobody reads it
+  EXPECT_TRUE(otherProgramGetsIt());
+
+  ASSERT_TRUE(FindDevice(link_, *mouse_));
+  ASSERT_EQ(DiscoveryOutcome(link_), DeviceAccess::Usable);
+  StartThreads();
+  Press(kSentinelSlot);
+  EXPECT_TRUE(WaitFor([&] { return Count(Bytes(), kSentinelReport) == 2; }));
+  WaitIdle();
+  EXPECT_EQ(Count(Bytes(), kSentinelReport), 2);
+}
+
 // Stop ends both threads at once, whether they sleep or a macro waits out a 65 s step; the
 // playing macro still lets go of what it holds.
 TEST_F(PlaybackTest, StopEndsBothThreadsWhileIdleAndWhileAMacroPlays) {

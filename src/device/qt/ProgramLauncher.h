@@ -17,6 +17,10 @@ class SystemProgramLauncher : public ProgramLauncher {
   // Candidates in the order they are tried; the terminal list starts with $TERMINAL when set.
   static QStringList CalculatorCandidates();
   static QStringList TerminalCandidates();
+  // Starts `program` (a full path) without arguments and without a shell, in its own session
+  // and not as our child, so it outlives us; it gets only the descriptors 0, 1 and 2 and no
+  // blocked or ignored signals. False when it could not be started.
+  static bool StartDetached(const QString& program);
   // The full path of the first candidate found on PATH, or empty text.
   static QString FindFirstOnPath(const QStringList& candidates);
 };

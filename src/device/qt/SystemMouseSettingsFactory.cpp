@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QHash>
+#include <QLockFile>
 #include <cstdlib>
 
 #include "device/qt/GnomeMouseSettings.h"
@@ -40,6 +41,8 @@ class ApplicationFollows : public SystemMouseSettings {
   Restorer CapturePointerSpeed() override { return backend_->CapturePointerSpeed(); }
   Restorer CaptureWheelLines() override {
     Restorer desktop = backend_->CaptureWheelLines();
+    // The application's wheel lines are a QApplication setting: no GUI, nothing to put back.
+    if (!GuiApplication()) return desktop;
     return [application = QApplication::wheelScrollLines(), desktop] {
       QApplication::setWheelScrollLines(application);
       return desktop ? desktop() : true;
@@ -78,6 +81,14 @@ void NotifyKdeSettingsChanged() {
     DiagWarning(DiagArea::System, "cannot send KDE's settings-changed notification");
 }
 
+FileLocker KdeFileLocker(std::chrono::milliseconds wait) {
+  return [wait](const std::string& path, const std::function<bool()>& work) -> std::optional<bool> {
+    QLockFile lock(QString::fromStdString(path) + QStringLiteral(".lock"));
+    if (!lock.tryLock(static_cast<int>(wait.count()))) return std::nullopt;
+    return work();
+  };
+}
+
 std::unique_ptr<SystemMouseSettings> FollowedByApplication(
     std::unique_ptr<SystemMouseSettings> backend) {
   return std::make_unique<ApplicationFollows>(std::move(backend));
@@ -90,8 +101,8 @@ std::unique_ptr<SystemMouseSettings> CreateSystemMouseSettings() {
       backend = CreateGnomeMouseSettings();
       break;
     case DesktopBackend::Kde:
-      backend =
-          std::make_unique<KdeMouseSettings>(DefaultKdeglobalsPath(), NotifyKdeSettingsChanged);
+      backend = std::make_unique<KdeMouseSettings>(DefaultKdeglobalsPath(),
+                                                   NotifyKdeSettingsChanged, KdeFileLocker());
       break;
     case DesktopBackend::None:
       break;

@@ -1,0 +1,84 @@
+#include "app/ProfileApply.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/SystemMouseSettings.h"
+#include "device/VirtualK510.h"
+#include "settings/IniFile.h"
+#include "support/TempDir.h"
+
+namespace kestran {
+namespace {
+
+// The report lines of the virtual mouse's log without their time stamps.
+std::vector<std::string> Reports(const test::TempDir& mouse) {
+  std::vector<std::string> lines;
+  std::istringstream in(mouse.Read("reports.log"));
+  for (std::string line; std::getline(in, line);) lines.push_back(line.substr(line.find(' ') + 1));
+  return lines;
+}
+
+bool Sent(const std::vector<std::string>& reports, const std::string& prefix) {
+  for (const std::string& r : reports)
+    if (r.rfind(prefix, 0) == 0) return true;
+  return false;
+}
+
+// `--apply` without a window loads the profile as every other road to the mouse does: 1..5
+// only, a primary click always, values within what their reports carry.
+TEST(ApplyWithoutWindow, SendsOnlyAUsableProfileOneToFive) {
+  const struct {
+    const char* name;
+    std::string config;
+    int profile;  // asked for; 0: CurConfig
+    int sent;
+    std::vector<std::string> expectedReports;  // prefixes that must be among the reports
+  } cases[] = {
+      {"no primary click: factory defaults",
+       "[Config2]\nK0=2\nK1=3\nK2=4\nK3=5\nK4=6\nK5=7\n",
+       2,
+       2,
+       {"07 10 01 01", "07 10 02 02"}},
+      {"CurConfig 8",
+       "[Init]\nCurConfig=8\n[Config1]\nK0=1\nFIRE_TIME=80\n",
+       0,
+       1,
+       {"07 12 00 0A"}},
+      {"CurConfig -1", "[Init]\nCurConfig=-1\n[Config1]\nK0=1\nFIRE_TIME=80\n", 0, 1, {}},
+      {"CurConfig 0", "[Init]\nCurConfig=0\n[Config1]\nK0=1\nFIRE_TIME=80\n", 0, 1, {}},
+      {"CurConfig 99999999999", "[Init]\nCurConfig=99999999999\n[Config1]\nK0=1\n", 0, 1, {}},
+      {"DPI_LEVEL 9", "[Config3]\nK0=1\nDPI_LEVEL=9\nDPI_SET_EN0=1\n", 3, 3, {"07 09 45"}},
+      {"LED_CYC_TIME 200",
+       "[Config3]\nK0=1\nLED_CYC_TIME=200\nLED_TYPE=1\n",
+       3,
+       3,
+       {"07 13 00 95"}},
+      {"DPI0_R 20", "[Config3]\nK0=1\nDPI0_R=20\nDPI0_G=0\nDPI0_B=0\n", 3, 3, {"07 14 00 F0"}},
+  };
+  for (const auto& c : cases) {
+    test::TempDir program, mouse;
+    const std::string config = program.Write("config.ini", c.config);
+    VirtualK510 hid(mouse.path());
+    NullMouseSettings system;
+    const Paths paths =
+        Paths::For(program.path(), program.path() + "/skins", program.path() + "/constMacro.dat");
+    const ApplyResult result = ApplyWithoutWindow(paths, c.profile, hid, system);
+    EXPECT_TRUE(result.ok()) << c.name;
+    EXPECT_EQ(result.profile, c.sent) << c.name;
+    EXPECT_EQ(ReadProfileInt(config, "Init", "CurConfig", 12), c.sent) << c.name;
+    const std::vector<std::string> reports = Reports(mouse);
+    for (const std::string& expected : c.expectedReports)
+      EXPECT_TRUE(Sent(reports, expected)) << c.name << ": no report " << expected;
+    for (int wrong : {0, 7, 8}) {
+      EXPECT_EQ(ReadProfileString(config, "Config" + std::to_string(wrong), "K0", 12), "")
+          << c.name << ": Config" << wrong << " written";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestran
