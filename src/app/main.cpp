@@ -90,7 +90,7 @@ int RunWindow(int argc, char** argv, bool hidden) {
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
   const auto presenter = window->messagePresenter();
   if (hidden)
-    window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); });
+    window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); }, true);
   if (!window->Initialise()) return hidden ? kestran::kExitFailure : 0;
   window->SetMessagePresenter(presenter);
   instance.OnApplyRequested([window](int profile) {
