@@ -416,10 +416,10 @@ void IdleProgram(int seconds) {
   std::printf("  %-22s window hidden  %7.4f %% of one core   %s\n", "event-driven", hidden,
               Verdict(hidden <= 0.05));
   {
-    Rig reference(true, {});
+    Rig reference(Form::Polling, {});
     const double polling = IdleCpuPercent(seconds) - hidden;
-    std::printf("  %-22s threads alone  %7.4f %% of one core   (reference)\n", FormName(true),
-                polling);
+    std::printf("  %-22s threads alone  %7.4f %% of one core   (reference)\n",
+                FormName(Form::Polling), polling);
   }
   fs::remove_all(dir);
 }
