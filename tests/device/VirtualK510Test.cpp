@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "device/DeviceTestSupport.h"
@@ -107,6 +108,10 @@ TEST(VirtualK510Test, UnplugNotifiesRemovalAndEndsReadsAndSends) {
   WriteToFifo(dir / "input", "unplug\n");
   listener.join();
   EXPECT_EQ(readResult, -1);
+  // The FIFO thread wakes readers first and calls the handler after: wait for it.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (removals == 0 && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(removals, 1);
   const DeviceNotification removal{kDeviceRemoveComplete, kDeviceInterfaceType, removedPath};
   EXPECT_TRUE(IsOurDeviceInterface(removal, link));
