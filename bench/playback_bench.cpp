@@ -5,11 +5,14 @@
 //   max(delay, 10 ms); median, p99, min (a step must never be early);
 // - idle CPU of the whole program (main window, device threads, event loop) with the window
 //   shown and hidden, and resident memory after start-up.
-// The first two are measured on an idle machine and with a thread spinning on another core.
+// The first two are measured on an idle machine and with a thread spinning on another core;
+// loaded, also with the action thread made real-time as the program asks RealtimeKit to (here
+// through RealtimeKit, or directly as root where it is absent; skipped when neither works).
 // Every figure is printed beside the former form of the threads, kept below as a reference:
 // both threads polling every 2 ms and macro steps sleeping after each send.
 // Usage: playback_bench [idle seconds, default 30]
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -35,6 +38,7 @@
 #include "device/FeatureReport.h"
 #include "device/SystemMouseSettings.h"
 #include "device/VirtualK510.h"
+#include "device/qt/RealtimeKit.h"
 #include "macro/MacroStore.h"
 #include "settings/FunctionCodes.h"
 #include "settings/ProfileSettings.h"
@@ -157,11 +161,44 @@ class PollingThreads {
   std::thread action_;
 };
 
+enum class Form { Polling, EventDriven, Realtime };
+
+const char* FormName(Form form) {
+  switch (form) {
+    case Form::Polling:
+      return "2 ms polling (former)";
+    case Form::EventDriven:
+      return "event-driven";
+    case Form::Realtime:
+      return "event-driven, RT";
+  }
+  return "";
+}
+
+// The action thread made real-time: through RealtimeKit as the program does, else directly
+// (needs root or CAP_SYS_NICE). Records how.
+std::atomic<const char*> realtimeHow{nullptr};
+bool MakeActionThreadRealtime() {
+  if (MakeCallingThreadRealtime()) {
+    realtimeHow = "RealtimeKit";
+    return true;
+  }
+  sched_param param{};
+  param.sched_priority = int(kActionThreadRealtimePriority);
+  if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) {  // this thread
+    realtimeHow = "SCHED_RR set directly";
+    return true;
+  }
+  realtimeHow = "refused";
+  return false;
+}
+
 // A virtual mouse in a temporary folder with one form of the device threads running on it.
 // Slot 0 sends Volume Increment, slot 3 plays user macro 0.
 class Rig {
  public:
-  Rig(bool polling, const std::vector<MacroEvent>& macro) {
+  Rig(Form form, const std::vector<MacroEvent>& macro) {
+    const bool polling = form == Form::Polling;
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kestran-bench-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
@@ -179,6 +216,7 @@ class Rig {
     profile_ = 1;
     DeviceThreadsContext ctx{link_,    settings_, store_, events_, dir_ + "/config.ini",
                              profile_, {},        nullptr};
+    if (form == Form::Realtime) ctx.makeRealtime = MakeActionThreadRealtime;
     if (polling) {
       polling_ = std::make_unique<PollingThreads>(ctx);
     } else {
@@ -197,8 +235,9 @@ class Rig {
 
   // Writes a press of the slot's button to DIR/input; returns when the write began.
   Clock::time_point Press(int slot) {
-    char line[16];
-    std::snprintf(line, sizeof line, "06 %02X 01\n", 0xF0 + DeviceButtonNumber[size_t(slot)]);
+    char line[32];
+    std::snprintf(line, sizeof line, "06 %02X 01 00 00 00 00 00\n",
+                  0xF0 + DeviceButtonNumber[size_t(slot)]);
     const auto t = Clock::now();
     if (write(fifo_, line, std::strlen(line)) < 0) std::perror("write");
     return t;
@@ -256,14 +295,10 @@ class Rig {
   int fifo_ = -1;
 };
 
-const char* FormName(bool polling) {
-  return polling ? "2 ms polling (former)" : "event-driven";
-}
-
 // Presses at random moments, so a polling form is met at every phase of its period.
-void PressToFirstReport(bool polling, bool busy) {
+void PressToFirstReport(Form form, bool busy) {
   Spinner spinner(busy);
-  Rig rig(polling, {});
+  Rig rig(form, {});
   std::mt19937 random(42);
   std::uniform_int_distribution<int> gapUs(3000, 9000);
   std::vector<double> latencies;
@@ -279,8 +314,8 @@ void PressToFirstReport(bool polling, bool busy) {
   std::printf(
       "  %-22s %-10s median %6.3f  p99 %6.3f  max %6.3f  p95-min %6.3f ms   goal p99 <= %.1f: "
       "%s\n",
-      FormName(polling), busy ? "loaded" : "idle", s.median, s.p99, s.max, s.p95 - s.min, goal,
-      polling ? "(reference)" : Verdict(s.p99 <= goal));
+      FormName(form), busy ? "loaded" : "idle", s.median, s.p99, s.max, s.p95 - s.min, goal,
+      form == Form::Polling ? "(reference)" : Verdict(s.p99 <= goal));
 }
 
 // Delays below, at and above the 10 ms floor, in turn.
@@ -293,10 +328,10 @@ std::vector<MacroEvent> LongMacro() {
   return macro;
 }
 
-void StepTiming(bool polling, bool busy) {
+void StepTiming(Form form, bool busy) {
   Spinner spinner(busy);
   const std::vector<MacroEvent> macro = LongMacro();
-  Rig rig(polling, macro);
+  Rig rig(form, macro);
   const size_t before = rig.ReportTimes().size();
   rig.Press(kMacroSlot);
   const auto times = rig.WaitForReports(before + macro.size() + 2);
@@ -314,8 +349,9 @@ void StepTiming(bool polling, bool busy) {
   std::printf(
       "  %-22s %-10s median %6.3f  p95 %6.3f  p99 %6.3f  min %6.3f ms  drift over %zu steps "
       "%+7.2f ms   goal p99 <= %.1f, min >= 0: %s\n",
-      FormName(polling), busy ? "loaded" : "idle", s.median, s.p95, s.p99, s.min, errors.size(),
-      total - floorTotal, goal, polling ? "(reference)" : Verdict(s.p99 <= goal && s.min >= 0));
+      FormName(form), busy ? "loaded" : "idle", s.median, s.p95, s.p99, s.min, errors.size(),
+      total - floorTotal, goal,
+      form == Form::Polling ? "(reference)" : Verdict(s.p99 <= goal && s.min >= 0));
 }
 
 double ProcessCpuSeconds() {
@@ -380,10 +416,10 @@ void IdleProgram(int seconds) {
   std::printf("  %-22s window hidden  %7.4f %% of one core   %s\n", "event-driven", hidden,
               Verdict(hidden <= 0.05));
   {
-    Rig reference(true, {});
+    Rig reference(Form::Polling, {});
     const double polling = IdleCpuPercent(seconds) - hidden;
-    std::printf("  %-22s threads alone  %7.4f %% of one core   (reference)\n", FormName(true),
-                polling);
+    std::printf("  %-22s threads alone  %7.4f %% of one core   (reference)\n",
+                FormName(Form::Polling), polling);
   }
   fs::remove_all(dir);
 }
@@ -400,12 +436,22 @@ int main(int argc, char** argv) {
     std::printf("load average %.2f %.2f %.2f on %u cores (other programs count as load too)\n",
                 load[0], load[1], load[2], std::thread::hardware_concurrency());
 
+  // Real-time only where it is meant to help: under load.
+  std::thread([] { MakeActionThreadRealtime(); }).join();
+  const bool realtime = std::string(realtimeHow.load()) != "refused";
+  std::printf("action thread real-time: %s\n", realtimeHow.load());
+  auto forms = [&](bool busy) {
+    std::vector<Form> list = {Form::EventDriven};
+    if (busy && realtime) list.push_back(Form::Realtime);
+    list.push_back(Form::Polling);
+    return list;
+  };
   std::printf("press -> first report, %d presses of a multimedia key:\n", kPresses);
   for (const bool busy : {false, true})
-    for (const bool polling : {false, true}) PressToFirstReport(polling, busy);
+    for (const Form form : forms(busy)) PressToFirstReport(form, busy);
   std::printf("step time - max(delay, 10 ms) over a %d-step macro:\n", kMacroSteps);
   for (const bool busy : {false, true})
-    for (const bool polling : {false, true}) StepTiming(polling, busy);
+    for (const Form form : forms(busy)) StepTiming(form, busy);
   IdleProgram(idleSeconds);
   return 0;
 }

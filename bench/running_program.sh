@@ -59,7 +59,7 @@ before = len(lines())
 pressed = []
 for i in range(150):
     pressed.append(time.monotonic_ns() // 1000)
-    os.write(fifo, b"06 F1 01\n")
+    os.write(fifo, b"06 F1 01 00 00 00 00 00\n")
     time.sleep(0.006 + (i * 7919 % 10) / 1000.0)
 time.sleep(0.5)
 got = lines()[before:]

@@ -1,7 +1,7 @@
 // The virtual mouse's input lines. Input: text sent as lines through Inject. Properties: no
-// line crashes or blocks; reports reach a reader of the vendor collection in order (a marker
-// report sent after the input is the next one read after the input's own reports); "unplug"
-// ends every read.
+// line crashes or blocks; full-length reports reach a reader of the vendor collection in order
+// (a marker report sent after the input is the next one read after the input's own reports);
+// "unplug" ends every read.
 #include <cctype>
 #include <cstdio>
 #include <memory>
@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ++marker;
   char line[32];
-  std::snprintf(line, sizeof line, "06 FE %02X %02X", marker & 0xFF, (marker >> 8) & 0xFF);
+  std::snprintf(line, sizeof line, "06 FE %02X %02X 00 00 00 00", marker & 0xFF,
+                (marker >> 8) & 0xFF);  // full length: a shorter report is dropped
   mouse.device->Inject(line);
   uint8_t buffer[kMaxReportLength];
   for (;;) {

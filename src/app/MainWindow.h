@@ -41,7 +41,11 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // destroy it only while no read of the mouse can be blocked: mouse absent or unplugged.
   ~CZOL_ZUroroDlg() override;
 
-  void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
+  // `prints`: the presenter writes the text to stderr itself (a start without a window).
+  void SetMessagePresenter(MessagePresenter presenter, bool prints = false) {
+    presenter_ = std::move(presenter);
+    presenterPrints_ = prints;
+  }
   MessagePresenter messagePresenter() const { return presenter_; }
   // The HID services and system mouse settings to use instead of this machine's (tests).
   // Call before Initialise.
@@ -150,6 +154,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
   LanguageMode language_ = LanguageMode::Chinese;
   MessagePresenter presenter_;
+  bool presenterPrints_ = false;
   ExchangeFileChooser fileChooser_ = ChooseExchangeFile;
   std::unique_ptr<HidServices> hid_;
   std::unique_ptr<SystemMouseSettings> system_;

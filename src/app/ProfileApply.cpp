@@ -1,5 +1,8 @@
 #include "app/ProfileApply.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include "device/Discovery.h"
 #include "device/Upload.h"
 #include "settings/ConfigFile.h"
@@ -10,6 +13,11 @@ ApplyResult ApplyProfile(ApplyRecords r, int profile) {
   ApplyResult result;
   result.found = r.link.found;
   if (!result.found) return result;
+  result.access = DiscoveryOutcome(r.link);
+  if (result.access != DeviceAccess::Usable) {
+    result.node = result.access == DeviceAccess::Busy ? r.link.busyPath : r.link.deniedPath;
+    return result;
+  }
   if (profile == 0) {
     ProfileSettings scratch;  // only CurConfig is wanted; the shown settings stay
     profile = StartupRead(r.configPath, scratch).CurrentProfile;
@@ -36,6 +44,8 @@ ApplyResult ApplyWithoutWindow(const Paths& paths, int profile, HidServices& hid
 QString ApplyMessage(const ApplyResult& result, LanguageMode language) {
   const bool en = IsEnglish(language);
   if (!result.found) return QString::fromStdString(PlugInMessage(language));
+  if (result.access != DeviceAccess::Usable)
+    return QString::fromStdString(UnusableDeviceMessage(result.access, result.node, language));
   if (result.failedReports > 0)
     return (en ? QStringLiteral("%1 of %2 reports could not be sent to the %3.")
                : QStringLiteral("有 %1 个报告（共 %2 个）未能发送到 %3。"))
@@ -46,6 +56,22 @@ QString ApplyMessage(const ApplyResult& result, LanguageMode language) {
              : QStringLiteral("已将配置 %1 发送到 %2。"))
       .arg(result.profile)
       .arg(kDeviceDisplayName);
+}
+
+std::string UnusableDeviceMessage(DeviceAccess access, const std::string& node,
+                                  LanguageMode language) {
+  return access == DeviceAccess::Busy ? AlreadyDrivenMessage(language, node)
+                                      : AccessDeniedMessage(language, node, ShippedUdevRule());
+}
+
+std::string ShippedUdevRule() {
+  const QString exe = QCoreApplication::applicationDirPath();
+  for (const QString& candidate :
+       {exe + QStringLiteral("/") + QLatin1String(kUdevRuleName),
+        exe + QStringLiteral("/../lib/udev/rules.d/") + QLatin1String(kUdevRuleName)}) {
+    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath().toStdString();
+  }
+  return kUdevRuleName;
 }
 
 }  // namespace kestran

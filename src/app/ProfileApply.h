@@ -5,6 +5,7 @@
 #include <string>
 
 #include "device/DeviceLink.h"
+#include "device/Discovery.h"
 #include "device/HidServices.h"
 #include "device/SystemMouseSettings.h"
 #include "settings/ProfileSettings.h"
@@ -15,11 +16,15 @@ namespace kestran {
 // `--apply [N]`: profile N of config.ini (0: the one Init/CurConfig names, as at start-up) is
 // made the current profile and uploaded as the apply button does. The same steps serve a
 // running window (asked over the single-instance socket) and a start without a window.
+// A mouse this user may not open, or one another copy of the program drives, gets nothing:
+// no report, and config.ini (Init/CurConfig included) stays as it was.
 struct ApplyResult {
-  bool found = false;     // the mouse was there
-  int profile = 0;        // the profile uploaded
-  int failedReports = 0;  // reports of the upload that could not be sent
-  bool ok() const { return found && failedReports == 0; }
+  bool found = false;                          // the mouse was there
+  DeviceAccess access = DeviceAccess::Absent;  // whether it could be driven
+  std::string node;                            // the refused node when it could not
+  int profile = 0;                             // the profile uploaded
+  int failedReports = 0;                       // reports of the upload that could not be sent
+  bool ok() const { return access == DeviceAccess::Usable && failedReports == 0; }
 };
 
 struct ApplyRecords {
@@ -37,7 +42,15 @@ ApplyResult ApplyProfile(ApplyRecords records, int profile);
 ApplyResult ApplyWithoutWindow(const Paths& paths, int profile, HidServices& hid,
                                SystemMouseSettings& system);
 
-// The line printed for a result, in the interface language.
+// The line printed for a result, in the interface language; for a mouse that cannot be driven
+// the same text as the other starts give.
 QString ApplyMessage(const ApplyResult& result, LanguageMode language);
+
+// Why a found mouse cannot be driven (access Denied or Busy), as every start tells it.
+std::string UnusableDeviceMessage(DeviceAccess access, const std::string& node,
+                                  LanguageMode language);
+// The shipped udev rule: beside a portable copy, or where an install to this prefix put it;
+// its bare name when neither is there.
+std::string ShippedUdevRule();
 
 }  // namespace kestran

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QFileInfo>
 #include <QMetaObject>
 #include <QThread>
 #include <QTimer>
@@ -10,6 +9,7 @@
 #include "device/Upload.h"
 #include "device/qt/HidServicesFactory.h"
 #include "device/qt/ProgramLauncher.h"
+#include "device/qt/RealtimeKit.h"
 #include "device/qt/SystemMouseSettingsFactory.h"
 #include "macro/MacroFile.h"
 #include "settings/qt/LogCategories.h"
@@ -46,9 +46,9 @@ void CZOL_ZUroroDlg::StartDeviceThreads() {
   if (!hid_) hid_ = CreateHidServices();
   if (!system_) system_ = CreateSystemMouseSettings();
   launcher_ = std::make_unique<SystemProgramLauncher>();
-  threads_ = std::make_unique<DeviceThreads>(
-      DeviceThreadsContext{link_, settings_, macros_, events_, paths_.ConfigPath, CurrentProfile_,
-                           [this] { RequestRepaint(); }, launcher_.get()});
+  threads_ = std::make_unique<DeviceThreads>(DeviceThreadsContext{
+      link_, settings_, macros_, events_, paths_.ConfigPath, CurrentProfile_,
+      [this] { RequestRepaint(); }, launcher_.get(), MakeCallingThreadRealtime});
   threads_->Start();
 }
 
@@ -94,27 +94,14 @@ bool CZOL_ZUroroDlg::FindDevice() {
   return kestran::FindDevice(link_, *hid_);
 }
 
-namespace {
-// The shipped udev rule: beside a portable copy, or where an install to this prefix put it;
-// its bare name when neither is there.
-std::string ShippedUdevRule() {
-  const QString exe = QCoreApplication::applicationDirPath();
-  for (const QString& candidate :
-       {exe + QStringLiteral("/") + QLatin1String(kUdevRuleName),
-        exe + QStringLiteral("/../lib/udev/rules.d/") + QLatin1String(kUdevRuleName)}) {
-    if (QFileInfo::exists(candidate)) return QFileInfo(candidate).canonicalFilePath().toStdString();
-  }
-  return kUdevRuleName;
-}
-}  // namespace
-
 void CZOL_ZUroroDlg::ShowUnusableDevice(DeviceAccess access) {
-  const std::string text =
-      access == DeviceAccess::Busy
-          ? AlreadyDrivenMessage(language_, link_.busyPath)
-          : AccessDeniedMessage(language_, link_.deniedPath, ShippedUdevRule());
-  std::fprintf(stderr, "%s\n", text.c_str());
-  std::fflush(stderr);
+  const std::string text = UnusableDeviceMessage(
+      access, access == DeviceAccess::Busy ? link_.busyPath : link_.deniedPath, language_);
+  // The line on stderr is for a window start; a presenter that prints already wrote it.
+  if (!presenterPrints_) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    std::fflush(stderr);
+  }
   ShowMessage(text);
 }
 

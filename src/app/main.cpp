@@ -150,7 +150,7 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
   const auto presenter = window->messagePresenter();
   if (hidden)
-    window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); });
+    window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); }, true);
   if (!window->Initialise()) return hidden ? kestran::kExitFailure : 0;
   window->SetMessagePresenter(presenter);
   // Fast user switching: the mouse is left to the user whose session has the seat.

@@ -308,7 +308,9 @@ uint64_t DeviceThreads::Wakeups() const {
 }
 
 void DeviceThreads::ActionThread() {
-  RaiseThreadPriority();
+  // Under load a press waits in the run queue behind other programs; a real-time thread does
+  // not. Asked once, here, so an idle program makes no call.
+  if (!ctx_.makeRealtime || !ctx_.makeRealtime()) RaiseThreadPriority();
   MinimiseTimerSlack();
   while (ctx_.events.WaitForPending(stop_)) {
     ++actionWakeups_;

@@ -113,6 +113,9 @@ struct DeviceThreadsContext {
   // may be empty.
   std::function<void()> requestRepaint;
   ProgramLauncher* launcher = nullptr;  // may be null: codes 39 and 40 then do nothing
+  // Asks for real-time scheduling of the calling thread; the action thread calls it once as it
+  // starts. False when not granted: the thread then asks for a raised nice value. May be empty.
+  std::function<bool()> makeRealtime = nullptr;
 };
 
 // One pass of each thread's loop, so tests and benchmarks can drive them step by step.

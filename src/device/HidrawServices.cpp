@@ -41,9 +41,11 @@ struct HidrawServices::Removals {
 
 namespace {
 
-// Errors of a read or send that mean the node has gone away.
+// How hidraw shows that its device is gone: every call on the descriptor fails with ENODEV
+// (ioctl) or, for read(), EIO while poll() reports POLLHUP. A device that answers a feature
+// report with an error also gives EIO, and that device is still there.
 bool IsRemovalError(int error) {
-  return error == ENODEV || error == EIO || error == ENXIO || error == ESHUTDOWN;
+  return error == ENODEV;
 }
 
 // The kernel never delivers more than this per hidraw read.
@@ -115,10 +117,11 @@ class HidrawHandle : public HidHandle {
         return -1;
       }
       // Readable, or an error or hang-up that the read itself reports.
+      const bool hungUp = (fds[0].revents & POLLHUP) != 0;
       const ssize_t n = sys_.read(fd_, local.data(), local.size());
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        if (IsRemovalError(errno)) MarkGone();
+        if (IsRemovalError(errno) || hungUp) MarkGone();
         return -1;
       }
       if (n == 0) {  // the node went away

@@ -44,10 +44,11 @@ class HidrawServices : public HidServices {
   void RegisterRemovalNotifications() override;
 
   // Called by the removal monitor with the removed node ("/dev/hidraw3"); forwarded to the
-  // handler once notifications are registered. A read or send of an open handle that fails
-  // because its node is gone (ENODEV, EIO, end of file) notifies its node the same way, from
-  // the thread that saw it, so a removal is noticed without udev too. Each node's removal is
-  // delivered once, whichever way it was noticed first.
+  // handler once notifications are registered. A call on an open handle that shows its node
+  // is gone (ENODEV from any call, a failed read while poll() reports POLLHUP, end of file)
+  // notifies its node the same way, from the thread that saw it, so a removal is noticed
+  // without udev too. A feature report the device refuses (EIO) is only a failed send. Each node's
+  // removal is delivered once, whichever way it was noticed first.
   void NotifyRemoved(const std::string& nodePath);
   bool RemovalsRegistered() const;
 

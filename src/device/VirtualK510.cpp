@@ -70,7 +70,27 @@ Device MakeDevice(const char* node, uint16_t vid, uint16_t pid, const uint8_t (&
   return Device{node, vid, pid, parsed ? std::move(*parsed) : HidDescriptorInfo{}};
 }
 
-std::optional<std::vector<uint8_t>> ParseHexLine(const std::string& line) {
+}  // namespace
+
+namespace {
+// " 06 F5 01": each byte after a space.
+std::string HexBytes(const uint8_t* data, std::size_t length) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (std::size_t i = 0; i < length; ++i) {
+    text += ' ';
+    text += kHex[data[i] >> 4];
+    text += kHex[data[i] & 0x0F];
+  }
+  return text;
+}
+}  // namespace
+
+std::string ReportLogLine(long long microseconds, const uint8_t* data, std::size_t length) {
+  return std::to_string(microseconds) + HexBytes(data, length) + "\n";
+}
+
+std::optional<std::vector<uint8_t>> ParseReportLine(const std::string& line) {
   std::istringstream in(line);
   std::string token;
   std::vector<uint8_t> bytes;
@@ -85,8 +105,6 @@ std::optional<std::vector<uint8_t>> ParseHexLine(const std::string& line) {
   if (bytes.empty()) return std::nullopt;
   return bytes;
 }
-
-}  // namespace
 
 struct VirtualK510::State {
   std::mutex mutex;
@@ -130,16 +148,19 @@ struct VirtualK510::State {
   RemovalHandler handler;
   bool registered = false;
 
-  bool Log(const uint8_t* data, std::size_t length) {
+  long long Microseconds() const {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  }
+  bool LogText(const std::string& text) {
     std::lock_guard<std::mutex> lock(logMutex);
     if (log == nullptr) return false;
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now() - start)
-                        .count();
-    std::fprintf(log, "%lld", static_cast<long long>(us));
-    for (std::size_t i = 0; i < length; ++i) std::fprintf(log, " %02X", data[i]);
-    std::fputc('\n', log);
+    std::fputs(text.c_str(), log);
     return std::fflush(log) == 0;
+  }
+  bool Log(const uint8_t* data, std::size_t length) {
+    return LogText(ReportLogLine(Microseconds(), data, length));
   }
 };
 
@@ -313,8 +334,22 @@ void VirtualK510::Inject(const std::string& rawLine) {
     if (handler) handler(kMouseNode);
     return;
   }
-  const auto bytes = ParseHexLine(line);
+  const auto bytes = ParseReportLine(line);
   if (!bytes) return;
+  // The length the descriptor gives the report's ID; a shorter report never reaches a reader.
+  std::size_t expected = 0;
+  for (const HidTopCollection& c : state_->devices[1].descriptor.collections)
+    if (std::binary_search(c.inputReportIds.begin(), c.inputReportIds.end(), (*bytes)[0]))
+      expected = c.inputReportLength;
+  if (bytes->size() < expected) {
+    std::string note = std::to_string(state_->Microseconds()) + " dropped input report" +
+                       HexBytes(bytes->data(), bytes->size()) + ": " +
+                       std::to_string(bytes->size()) + " bytes, report " +
+                       std::to_string((*bytes)[0]) + " is " + std::to_string(expected) +
+                       " bytes long\n";
+    state_->LogText(note);
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(state_->mutex);
     if (state_->unplugged) return;
@@ -323,8 +358,8 @@ void VirtualK510::Inject(const std::string& rawLine) {
       if (!reader ||
           !std::binary_search(reader->inputIds.begin(), reader->inputIds.end(), (*bytes)[0]))
         continue;
-      std::vector<uint8_t> report(reader->length, 0);
-      std::copy_n(bytes->begin(), std::min(bytes->size(), report.size()), report.begin());
+      std::vector<uint8_t> report(
+          bytes->begin(), bytes->begin() + std::ptrdiff_t(std::min(bytes->size(), reader->length)));
       reader->queue.push_back(std::move(report));
     }
   }

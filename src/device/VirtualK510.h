@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,9 +18,18 @@ namespace kestran {
 //   "<microseconds since start> <bytes as two-digit upper-case hex, space-separated>",
 //   flushed per line; the file is appended to.
 // - DIR/input: a FIFO created here. Each line is an input report in the same hex form (report
-//   ID first, missing bytes 0, extra bytes dropped) or "unplug": the mouse disappears, the
-//   removal is notified (on the FIFO's thread) and its reads and sends fail from then on.
+//   ID first) or "unplug": the mouse disappears, the removal is notified (on the FIFO's
+//   thread) and its reads and sends fail from then on. As the kernel's HID core does, a report
+//   shorter than its ID's length in the descriptor is dropped (with a line in reports.log that
+//   says so); bytes beyond that length are cut off.
 //   A last line without its newline is taken once the writer has paused for 200 ms.
+// One reports.log line with its newline: "<microseconds> <bytes as upper-case hex>". The uhid
+// K510 of the kernel tests writes the same lines.
+std::string ReportLogLine(long long microseconds, const uint8_t* data, std::size_t length);
+// A line of hex bytes ("06 F5 01", case ignored) -> the bytes; nullopt when a token is not one
+// or two hex digits, the line is empty or longer than kMaxReportLength bytes.
+std::optional<std::vector<uint8_t>> ParseReportLine(const std::string& line);
+
 class VirtualK510 : public HidServices {
  public:
   explicit VirtualK510(const std::string& dir);

@@ -340,6 +340,12 @@ class HidrawReadTest : public testing::Test {
       }
       return ::read(fd, buffer, length);
     };
+    // The kernel's poll shows a removed node as POLLHUP (and POLLERR) beside whatever woke it.
+    sys_.poll = [this](pollfd* fds, nfds_t count, int timeoutMs) {
+      const int ready = ::poll(fds, count, timeoutMs);
+      if (ready > 0 && (fds[0].revents & POLLIN) != 0) fds[0].revents |= extraRevents_;
+      return ready;
+    };
     sys_.ioctl = [this](int, unsigned long request, void* argument) {
       requests_.push_back(request);
       const auto* p = static_cast<const uint8_t*>(argument);
@@ -369,6 +375,7 @@ class HidrawReadTest : public testing::Test {
   std::unique_ptr<HidrawServices> hid_;
   int reads_ = 0;
   int readError_ = 0;
+  short extraRevents_ = 0;
   int ioctlError_ = 0;
   std::vector<unsigned long> requests_;
   std::vector<Bytes> sent_;
@@ -404,9 +411,15 @@ TEST_F(HidrawReadTest, UnnumberedReportsGetIdZeroInFront) {
 }
 
 TEST_F(HidrawReadTest, RemovalEndsEveryLaterRead) {
-  for (const int error : {ENODEV, EIO}) {
-    SCOPED_TRACE(error);
-    readError_ = error;
+  // How the kernel shows a removal to a reader: ENODEV, or EIO while poll reports a hang-up.
+  const struct {
+    int error;
+    short revents;
+  } removals[] = {{ENODEV, 0}, {EIO, short(POLLHUP | POLLERR)}};
+  for (const auto& removal : removals) {
+    SCOPED_TRACE(removal.error);
+    readError_ = removal.error;
+    extraRevents_ = removal.revents;
     reads_ = 0;
     const auto handle = Open("hidraw0#2", HidAccess::Read);
     Feed({0x06, 0xF1, 0x00});  // the node wakes its reader, the read then fails
@@ -414,6 +427,7 @@ TEST_F(HidrawReadTest, RemovalEndsEveryLaterRead) {
     EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
     EXPECT_TRUE(handle->Gone());
     readError_ = 0;
+    extraRevents_ = 0;
     EXPECT_EQ(handle->ReadInputReport(buffer.data(), buffer.size()), -1);
     EXPECT_EQ(reads_, 1);  // gone: no second system read
     Bytes drain(8);
@@ -437,6 +451,7 @@ TEST_F(HidrawReadTest, ReadErrorOfARemovedNodeNotifiesItsRemovalOnce) {
   hid_->SetRemovalHandler([&](const std::string& path) { removed.push_back(path); });
   hid_->RegisterRemovalNotifications();
   readError_ = EIO;
+  extraRevents_ = POLLHUP | POLLERR;
   Feed({0x06, 0xF1, 0x00});
   Bytes buffer(8);
   EXPECT_EQ(reader->ReadInputReport(buffer.data(), buffer.size()), -1);
@@ -444,17 +459,22 @@ TEST_F(HidrawReadTest, ReadErrorOfARemovedNodeNotifiesItsRemovalOnce) {
   hid_->NotifyRemoved(tree_.Dev() + "/hidraw0");  // udev, late
   EXPECT_THAT(removed, ElementsAre(tree_.Dev() + "/hidraw0"));
 
-  // Another failure is not a removal: nothing is notified and the next read may succeed.
+  // Other failures, EIO without a hang-up among them, are not a removal: nothing is notified
+  // and the next read may succeed.
   removed.clear();
-  const auto other = hid_->Open(tree_.Dev() + "/hidraw0#2", HidAccess::Read);
-  readError_ = EINVAL;
+  extraRevents_ = 0;
   Bytes drain(8);
   ASSERT_GT(::recv(fds_[0], drain.data(), drain.size(), 0), 0);
-  Feed({0x06, 0xF2, 0x00});
-  EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), -1);
-  EXPECT_FALSE(other->Gone());
-  readError_ = 0;
-  EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), 3);
+  for (const int error : {EINVAL, EIO}) {
+    SCOPED_TRACE(error);
+    const auto other = hid_->Open(tree_.Dev() + "/hidraw0#2", HidAccess::Read);
+    readError_ = error;
+    Feed({0x06, 0xF2, 0x00});
+    EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), -1);
+    EXPECT_FALSE(other->Gone());
+    readError_ = 0;
+    EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), 3);
+  }
   EXPECT_TRUE(removed.empty());
 }
 
@@ -484,11 +504,19 @@ TEST_F(HidrawReadTest, FeatureReportsGoThroughHidiocsfeature) {
   EXPECT_FALSE(reader->SendFeatureReport(report.data(), report.size()));
   const Bytes tooLong(kMaxReportLength + 1, 0x07);
   EXPECT_FALSE(writer->SendFeatureReport(tooLong.data(), tooLong.size()));
-  ioctlError_ = ENODEV;
+  // A report the device answers with an error (EIO, also uhid's timeout) is one failed
+  // report: the mouse is still there and the next one goes out.
+  ioctlError_ = EIO;
   EXPECT_FALSE(writer->SendFeatureReport(report.data(), report.size()));
+  EXPECT_FALSE(writer->Gone());
+  ioctlError_ = 0;
+  EXPECT_TRUE(writer->SendFeatureReport(report.data(), report.size()));
+  ioctlError_ = ENODEV;  // the node is gone
+  EXPECT_FALSE(writer->SendFeatureReport(report.data(), report.size()));
+  EXPECT_TRUE(writer->Gone());
   ioctlError_ = 0;
   EXPECT_FALSE(writer->SendFeatureReport(report.data(), report.size()));  // gone for good
-  EXPECT_EQ(requests_.size(), 2u);
+  EXPECT_EQ(requests_.size(), 4u);
 }
 
 TEST(HidrawTest, ParsesHidIdLines) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "device/DeviceTestSupport.h"
@@ -71,16 +72,22 @@ TEST(VirtualK510Test, FifoLinesBecomeInputReportsOfTheirCollection) {
   VirtualK510 mouse(dir.path());
   DeviceLink link;
   ASSERT_TRUE(FindDevice(link, mouse));
-  // A mouse-collection report, a bad line and an empty one never reach the vendor collection.
-  WriteToFifo(dir / "input", "01 00 05 00\nzz 12\n\n06 f5 03\n06 F2 80 00 00 00 00 00 AA BB\n");
+  // A mouse-collection report, a bad line, an empty one and a report shorter than the 8 bytes of
+  // ID 6 (the kernel drops those) never reach the vendor collection; extra bytes are cut off.
+  WriteToFifo(dir / "input",
+              "01 00 05 00 00 00 00\nzz 12\n\n06 F5 01\n06 f5 03 00 00 00 00 09\n"
+              "06 F2 80 00 00 00 00 00 AA BB\n");
   ASSERT_EQ(ReadInputReport(link), 8);
   EXPECT_EQ(link.inputBuffer[0], 0x06);
   EXPECT_EQ(link.inputBuffer[1], 0xF5);
   EXPECT_EQ(link.inputBuffer[2], 0x03);
-  EXPECT_EQ(link.inputBuffer[3], 0x00);  // missing bytes are 0
+  EXPECT_EQ(link.inputBuffer[7], 0x09);
   ASSERT_EQ(ReadInputReport(link), 8);
   EXPECT_EQ(link.inputBuffer[1], 0xF2);
   EXPECT_EQ(link.inputBuffer[2], 0x80);
+  EXPECT_THAT(test::ReadText(dir / "reports.log"),
+              testing::MatchesRegex("[0-9]+ dropped input report 06 F5 01: 3 bytes, report 6 is 8 "
+                                    "bytes long\n"));
 }
 
 TEST(VirtualK510Test, UnplugNotifiesRemovalAndEndsReadsAndSends) {
@@ -101,6 +108,10 @@ TEST(VirtualK510Test, UnplugNotifiesRemovalAndEndsReadsAndSends) {
   WriteToFifo(dir / "input", "unplug\n");
   listener.join();
   EXPECT_EQ(readResult, -1);
+  // The FIFO thread wakes readers first and calls the handler after: wait for it.
+  const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (removals == 0 && std::chrono::steady_clock::now() < patience)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(removals, 1);
   const DeviceNotification removal{kDeviceRemoveComplete, kDeviceInterfaceType, removedPath};
   EXPECT_TRUE(IsOurDeviceInterface(removal, link));
@@ -121,7 +132,7 @@ TEST(VirtualK510Test, LastLineWithoutNewlineCountsToo) {
   VirtualK510 mouse(dir.path());
   DeviceLink link;
   ASSERT_TRUE(FindDevice(link, mouse));
-  WriteToFifo(dir / "input", "06 F3 01");
+  WriteToFifo(dir / "input", "06 F3 01 00 00 00 00 00");
   ASSERT_EQ(ReadInputReport(link), 8);  // blocks until the pause has passed
   EXPECT_EQ(link.inputBuffer[1], 0xF3);
 }

@@ -81,8 +81,16 @@ wait_window 'KESTRAN Gaming Mouse' 10 >/dev/null || fail "a plain second start d
 kill -0 $app 2>/dev/null || fail "the first instance ended"
 # A copy whose single-instance lock lives elsewhere (another login's runtime folder) finds the
 # mouse driven by the first and leaves it alone.
-XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestran-e2e-run-XXXXXX) \
-  run other-session 1 '' 'already driven by another running copy' --hidden
+# Every start says so once, and --apply leaves config.ini's CurConfig as it was.
+other_run=$(mktemp -d /tmp/kestran-e2e-run-XXXXXX)
+XDG_RUNTIME_DIR=$other_run run other-session 1 '' 'already driven by another running copy' --hidden
+[ "$(grep -c 'already driven' "$out/other-session.err")" -eq 1 ] ||
+  fail "other session: the text more than once: $(cat "$out/other-session.err")"
+current=$(curconfig)
+XDG_RUNTIME_DIR=$other_run run other-apply 1 '' 'already driven by another running copy' --apply 3
+[ "$(grep -c 'already driven' "$out/other-apply.err")" -eq 1 ] ||
+  fail "other apply: $(cat "$out/other-apply.err")"
+[ "$(curconfig)" = "$current" ] || fail "a refused --apply changed CurConfig to $(curconfig)"
 [ "$(reports "$mouse")" -eq 84 ] || fail "a second copy wrote to the mouse: $(reports "$mouse") reports"
 kill -0 $app 2>/dev/null || fail "the first instance ended"
 

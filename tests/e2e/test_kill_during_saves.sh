@@ -44,7 +44,7 @@ for i in $(seq "$kills"); do
   [ "$(temps)" -eq 0 ] || fail "start $i: temporary files remain after the start"
   inode=$(stat -c %i "$work/config.ini")
   # DPI stage reports as fast as they go; each one is a save.
-  (while :; do echo "06 F6 0$((RANDOM % 6))"; sleep 0.002; done > "$mouse/input") 2>/dev/null &
+  (while :; do echo "06 F6 0$((RANDOM % 6)) 00 00 00 00 00"; sleep 0.002; done > "$mouse/input") 2>/dev/null &
   writer=$!
   PIDS+=($writer)
   sleep "0.$((RANDOM % 400 + 50))"

@@ -158,7 +158,7 @@ sleep 0.5
 # The button of slot 3 on the virtual mouse plays the macro: each key as the keyboard report
 # of the keys held, the inserted left-button press, then everything released.
 start=$(report_count "$vm")
-echo "06 F5 01" > "$vm/input"
+echo "06 F5 01 00 00 00 00 00" > "$vm/input"
 for _ in $(seq 100); do
   [ "$(report_count "$vm")" -ge $((start + 11)) ] && break
   sleep 0.1

@@ -54,7 +54,7 @@ sleep 0.3
 [ "$(sed -n '/^\[Init\]/,/^\[/ s/^CurConfig=//p' "$work/config.ini")" = "1" ] || fail "CurConfig"
 screenshot virtual-mouse-main
 
-echo "06 F5 01" > "$mouse/input"
+echo "06 F5 01 00 00 00 00 00" > "$mouse/input"
 wait_lines 27
 played=$(reports | sed -n '22,27p' | cut -c1-11)
 expected=$'07 15 04 00\n07 15 00 00\n07 16 00 FE\n07 16 00 FF\n07 16 00 FF\n07 15 00 00'

@@ -81,7 +81,7 @@ class PlaybackTest : public ::testing::Test {
 
   void Input(uint8_t code, uint8_t byte2) {
     char line[32];
-    std::snprintf(line, sizeof line, "06 %02X %02X", code, byte2);
+    std::snprintf(line, sizeof line, "06 %02X %02X 00 00 00 00 00", code, byte2);
     mouse_->Inject(line);
   }
   void Press(int slot, uint8_t byte2 = 1) {
@@ -177,7 +177,7 @@ TEST_F(PlaybackTest, MacroFromFilesPlaysItsReportsInOrderWithItsDelays) {
   // Written to DIR/input as a user or script would.
   const int fifo = ::open(dir_.File("input").c_str(), O_WRONLY);
   ASSERT_GE(fifo, 0);
-  const std::string press = "06 F5 01\n";
+  const std::string press = "06 F5 01 00 00 00 00 00\n";
   ASSERT_EQ(::write(fifo, press.data(), press.size()), ssize_t(press.size()));
   ::close(fifo);
   ASSERT_TRUE(WaitForLines(6));
@@ -429,6 +429,29 @@ TEST_F(PlaybackTest, AReleasedLinkLetsTheMouseGoAndIsDrivenAgainWhenReopened) {
   EXPECT_TRUE(WaitFor([&] { return Count(Bytes(), kSentinelReport) == 2; }));
   WaitIdle();
   EXPECT_EQ(Count(Bytes(), kSentinelReport), 2);
+}
+
+// The action thread asks for real-time scheduling once, from itself, as it starts; refused, it
+// acts on presses all the same.
+TEST_F(PlaybackTest, TheActionThreadAsksOnceForRealTimeAndWorksWhenRefused) {
+  settings_.K[0] = 24;
+  std::atomic<int> asked{0};
+  std::atomic<bool> fromTestThread{false};
+  const auto testThread = std::this_thread::get_id();
+  DeviceThreadsContext ctx{link_,    settings_, store_, events_, dir_.File("config.ini"),
+                           profile_, {},        nullptr};
+  ctx.makeRealtime = [&] {
+    fromTestThread = std::this_thread::get_id() == testThread;
+    ++asked;
+    return false;
+  };
+  DeviceThreads threads(ctx);
+  threads.Start();
+  Press(0);
+  EXPECT_TRUE(WaitForLines(1));
+  threads.Stop();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(fromTestThread);
 }
 
 // Stop ends both threads at once, whether they sleep or a macro waits out a 65 s step; the
