@@ -58,7 +58,7 @@ end_by() {
 }
 
 start
-echo "06 F5 01" >"$mouse/input"  # slot 3: the terminal
+echo "06 F5 01 00 00 00 00 00" >"$mouse/input"  # slot 3: the terminal
 terminal_started() {
   local pid
   pid=$(cat "$home/terminal.pid" 2>/dev/null) && [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = sleep ]

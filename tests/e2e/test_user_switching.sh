@@ -42,7 +42,7 @@ volume_sent() { reports | grep -q '^07 17 00 E9'; }
 app=$!
 PIDS+=($app)
 wait_for "the upload" at_least 21
-echo "06 F5 01" >"$mouse/input"
+echo "06 F5 01 00 00 00 00 00" >"$mouse/input"
 wait_for "the press acted on while active" volume_sent
 presses=$(reports | grep -c '^07 17')
 
@@ -55,7 +55,7 @@ other_copy() {
 wait_for "the mouse let go for the other user" other_copy
 kill -0 $app 2>/dev/null || fail "the program ended when its session went inactive"
 before=$(count)
-echo "06 F5 01" >"$mouse/input"  # the other user's press
+echo "06 F5 01 00 00 00 00 00" >"$mouse/input"  # the other user's press
 # The program has read it from the FIFO (nothing is left unread) before our session is back.
 fifo_drained() {
   /usr/bin/python3 -c 'import fcntl, os, struct, sys, termios
@@ -69,7 +69,7 @@ wait_for "the upload after the session came back" at_least $((before + 21))
 [ "$(reports | grep -c '^07 17')" -eq "$presses" ] || fail "a press of the other user was acted on"
 [ "$(sed -n '/^\[Init\]/,/^\[/ s/^CurConfig=//p' "$work/config.ini")" = 1 ] || fail "CurConfig"
 more_presses() { [ "$(reports | grep -c '^07 17')" -gt "$presses" ]; }
-echo "06 F5 01" >"$mouse/input"
+echo "06 F5 01 00 00 00 00 00" >"$mouse/input"
 wait_for "the press acted on again" more_presses
 
 echo unplug >"$mouse/input"
