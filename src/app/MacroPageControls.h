@@ -3,8 +3,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <functional>
+#include <vector>
 
 #include "macro/qt/EditableListBox.h"
+#include "settings/ProgramState.h"
 #include "skin/SkinLayout.h"
 
 namespace kestran {
@@ -20,6 +22,9 @@ class MacroPageControls {
   // Places and shows them; again after a language switch (the boxes and font follow it).
   void ShowAt(const ControlBoxes& boxes);
   void Hide();
+  // Names for screen readers, in the interface language.
+  void SetAccessibleNames(LanguageMode mode);
+  std::vector<QWidget*> Controls() { return {&NameEdit, &RepeatEdit, &MacroList, &EventList}; }
 
   QLineEdit RepeatEdit;        // control 10004, at the repeat box
   QLineEdit NameEdit;          // control 10000, at the name box

@@ -12,6 +12,7 @@
 #include "settings/ShellServices.h"
 #include "skin/MainPainter.h"
 #include "skin/MenuDialogs.h"
+#include "skin/RegionRoles.h"
 
 namespace kestran {
 
@@ -75,6 +76,18 @@ class MainWindowSkin : private DispatchActions {
   // Colours and font of the advanced page's edit and list boxes: white on black, 10 points.
   void StyleControl(QWidget* control) const;
 
+  // The clickable regions of the page shown, in reading order, with names and states.
+  std::vector<ClickableRegion> Regions() const;
+  // Does what a left click on the region does, at a point that reaches only it; false when
+  // no click reaches it on the page shown.
+  bool ClickRegion(const RegionKey& key);
+  // The keyboard's focus ring: the region it surrounds, drawn while the window has the focus.
+  const std::optional<RegionKey>& FocusedRegion() const { return focused_; }
+  void SetFocusedRegion(std::optional<RegionKey> key);
+  // Arrow keys: the ring moves to the nearest region that way (to the first region when
+  // there is none yet). False when it cannot move.
+  bool MoveFocus(Direction direction);
+
   SkinLayouts& layouts() { return layouts_; }
   UiState& ui() { return dispatch_.state(); }
   MenuState& menuState() { return menuState_; }
@@ -82,6 +95,10 @@ class MainWindowSkin : private DispatchActions {
   MainPainter& painter() { return painter_; }
   CMenuDlg* functionMenu() const { return menu_; }
   MacroDisplay CurrentMacroDisplay() const;
+  // Called when the ring moves (screen readers follow it).
+  void SetFocusListener(std::function<void(const RegionKey&)> listener) {
+    focusListener_ = std::move(listener);
+  }
 
  private:
   // DispatchActions
@@ -122,6 +139,8 @@ class MainWindowSkin : private DispatchActions {
   MenuContext menuContext_;
   QPointer<CMenuDlg> menu_;
   QRegion pending_;
+  std::optional<RegionKey> focused_;
+  std::function<void(const RegionKey&)> focusListener_;
   // Window move by hand when the window manager cannot move it.
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -13,9 +13,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# KESTRAN_XVFB_DISPLAYS lists the display numbers to try (default 150..250).
 start_xvfb() {
   local n
-  for n in $(seq 150 250); do
+  for n in ${KESTRAN_XVFB_DISPLAYS:-$(seq 150 250)}; do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
     PIDS+=($!)
