@@ -49,6 +49,10 @@ CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
       this, MainWindowRecords{settings_, CurrentProfile_, language_, paths_, macros_, *this},
       SkinHost());
   skin_->SetFocusListener([this](const RegionKey& key) { NotifyRegionFocus(this, key); });
+  skin_->SetRegionsChangedListener([this](const std::vector<ClickableRegion>& before,
+                                          const std::vector<ClickableRegion>& after) {
+    NotifyRegionChanges(this, before, after);
+  });
   preview_ = std::make_unique<PreviewAnimator>(settings_, skin_->ui().CurrentPage,
                                                [this] { RequestRepaint(); });
 }

@@ -125,6 +125,8 @@ bool MainWindowSkin::ClickRegion(const RegionKey& key) {
   const auto point = RegionClickPoint(key, in, layouts_);
   if (!point) return false;
   const auto [x, y] = *point;
+  const std::vector<ClickableRegion> before =
+      changedListener_ ? Regions() : std::vector<ClickableRegion>();
   QPointer<QWidget> window = window_;
   dispatch_.MouseMove(x, y);
   dispatch_.LeftDown(x, y);
@@ -137,6 +139,7 @@ bool MainWindowSkin::ClickRegion(const RegionKey& key) {
     dispatch_.MouseMove(pointer.x(), pointer.y());
   else
     dispatch_.MouseMove(-1, -1);
+  if (changedListener_) changedListener_(before, Regions());
   return true;
 }
 

@@ -99,6 +99,13 @@ class MainWindowSkin : private DispatchActions {
   void SetFocusListener(std::function<void(const RegionKey&)> listener) {
     focusListener_ = std::move(listener);
   }
+  // Called after ClickRegion with the regions before and after it (screen readers announce
+  // what changed).
+  using RegionsChanged = std::function<void(const std::vector<ClickableRegion>& before,
+                                            const std::vector<ClickableRegion>& after)>;
+  void SetRegionsChangedListener(RegionsChanged listener) {
+    changedListener_ = std::move(listener);
+  }
 
  private:
   // DispatchActions
@@ -141,6 +148,7 @@ class MainWindowSkin : private DispatchActions {
   QRegion pending_;
   std::optional<RegionKey> focused_;
   std::function<void(const RegionKey&)> focusListener_;
+  RegionsChanged changedListener_;
   // Window move by hand when the window manager cannot move it.
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -222,4 +222,37 @@ void NotifyRegionFocus(QWidget* window, const RegionKey& key) {
   QAccessible::updateAccessibility(&event);
 }
 
+void NotifyRegionChanges(QWidget* window, const std::vector<ClickableRegion>& before,
+                         const std::vector<ClickableRegion>& after) {
+  if (!QAccessible::isActive() || !window) return;
+  auto* tree = dynamic_cast<SkinWindowAccessible*>(QAccessible::queryAccessibleInterface(window));
+  if (!tree) return;
+  bool sameRegions = before.size() == after.size();
+  for (size_t i = 0; sameRegions && i < after.size(); ++i)
+    sameRegions = before[i].key == after[i].key;
+  if (!sameRegions) {
+    QAccessibleEvent reorder(tree, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&reorder);
+  }
+  for (const ClickableRegion& now : after) {
+    for (const ClickableRegion& was : before) {
+      if (!(was.key == now.key)) continue;
+      QAccessibleInterface* region = tree->RegionInterface(now.key);
+      if (was.checked != now.checked) {
+        QAccessible::State changed;
+        if (now.role == RegionRole::PageTab)
+          changed.selected = true;
+        else
+          changed.checked = true;
+        QAccessibleStateChangeEvent event(region, changed);
+        QAccessible::updateAccessibility(&event);
+      }
+      if (was.name != now.name) {
+        QAccessibleEvent event(region, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+      }
+    }
+  }
+}
+
 }  // namespace kestran

@@ -38,5 +38,9 @@ class SkinWindowAccessible : public QAccessibleWidget {
 
 // Tells screen readers that the keyboard's ring moved to the region.
 void NotifyRegionFocus(QWidget* window, const RegionKey& key);
+// Tells screen readers what a click changed: states and names of regions, and the set of
+// regions when the page changed.
+void NotifyRegionChanges(QWidget* window, const std::vector<ClickableRegion>& before,
+                         const std::vector<ClickableRegion>& after);
 
 }  // namespace kestran

@@ -5,6 +5,10 @@
                                         titles TITLES (separated by "|"):
                                         role|name|states (checked, selected, focused, ...)
   a11y_client.py do PID TITLE NAME      does the first action of the child named NAME
+  a11y_client.py event PID TITLE NAME KIND
+                                        does that action and waits up to 10 s for an event
+                                        of KIND (for example object:state-changed:checked)
+                                        from the child named NAME
 
 Each run is a new process, so nothing read is stale.
 """
@@ -43,6 +47,47 @@ def describe(child):
     return "%s|%s|%s" % (child.getRoleName(), child.name, ",".join(names))
 
 
+def do_action(w, name):
+    for child in w:
+        if child is not None and child.name == name:
+            action = child.queryAction()
+            if action.nActions < 1:
+                sys.exit("no action on " + name)
+            action.doAction(0)
+            return
+    sys.exit("no child named " + name)
+
+
+def expect_event(w, name, kind):
+    from gi.repository import GLib
+
+    got = []
+
+    def on_event(event):
+        try:
+            if event.source is not None and event.source.name == name:
+                got.append(event)
+                pyatspi.Registry.stop()
+        except Exception:
+            pass
+
+    def act():
+        do_action(w, name)
+        return False
+
+    def give_up():
+        pyatspi.Registry.stop()
+        return False
+
+    pyatspi.Registry.registerEventListener(on_event, kind)
+    # The program learns of the listener over the bus before it acts.
+    GLib.timeout_add(1000, act)
+    GLib.timeout_add_seconds(10, give_up)
+    pyatspi.Registry.start()
+    if not got:
+        sys.exit("no %s event from %s" % (kind, name))
+
+
 def main():
     mode, pid, title = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     w = window(pid, title)
@@ -51,14 +96,9 @@ def main():
             if child is not None:
                 print(describe(child))
     elif mode == "do":
-        for child in w:
-            if child is not None and child.name == sys.argv[4]:
-                action = child.queryAction()
-                if action.nActions < 1:
-                    sys.exit("no action on " + sys.argv[4])
-                action.doAction(0)
-                return
-        sys.exit("no child named " + sys.argv[4])
+        do_action(w, sys.argv[4])
+    elif mode == "event":
+        expect_event(w, sys.argv[4], sys.argv[5])
 
 
 if __name__ == "__main__":

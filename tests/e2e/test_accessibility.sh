@@ -49,7 +49,9 @@ if grep '^[^|]*||' "$E2E_OUT/tree-main-en.txt"; then fail "unnamed objects"; fi
 # Actions do what clicks do: a DPI cell, a profile, a page tab.
 act "Stage 2: 1600 DPI"
 wait_until 10 shows "radio button" "Stage 2: 1600 DPI" checked || fail "the DPI cell's action did nothing"
-act "Profile 3"
+# A screen reader hears of the change: the profile announces that it is checked now.
+"${client[@]}" event "$app" "$TITLE" "Profile 3" object:state-changed:checked ||
+  fail "no state change event for the profile"
 wait_until 10 shows "radio button" "Profile 3" checked || fail "the profile's action did nothing"
 act "Macros & Speed"
 wait_until 10 shows "page tab" "Macros & Speed" selected || fail "the tab's action did nothing"
