@@ -28,7 +28,8 @@ is_viewable "$win" || fail "closing without a tray hid the window"
 items="$E2E_OUT/sni-items"
 : >"$items"
 "${host[@]}" serve "$items" >/dev/null &
-PIDS+=($!)
+host_pid=$!
+PIDS+=($host_pid)
 registered() { [ -s "$items" ]; }
 wait_until 20 registered || fail "the icon never registered with the tray that came later"
 item=$(head -n1 "$items")
@@ -55,6 +56,26 @@ xdotool windowfocus --sync "$box" key Return
 no_about() { ! has_about; }
 wait_until 10 no_about || fail "the About box stays"
 
+"${host[@]}" click "$item" "Exit Driver" || fail "Exit Driver cannot be clicked"
+wait_gone "$app" 5
+
+# The automatic start at login: straight into the tray, before the desktop's tray is up. The
+# icon comes with the tray, and its Show Window brings up the window.
+kill "$host_pid"
+wait "$host_pid" 2>/dev/null || true
+rm -f "$vm/reports.log"
+KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" --hidden 2>>"$E2E_OUT/app.log" &
+app=$!
+PIDS+=($app)
+started() { [ "$(report_count "$vm")" -gt 0 ]; }
+wait_until 20 started || fail "the hidden start sent nothing to the mouse"
+: >"$items"
+"${host[@]}" serve "$items" >/dev/null &
+PIDS+=($!)
+wait_until 20 registered || fail "after a hidden start, the icon never came with the tray"
+item=$(head -n1 "$items")
+"${host[@]}" click "$item" "Show Window" || fail "Show Window cannot be clicked"
+wait_window "KESTRAN Gaming Mouse" >/dev/null || fail "Show Window after a hidden start showed nothing"
 "${host[@]}" click "$item" "Exit Driver" || fail "Exit Driver cannot be clicked"
 wait_gone "$app" 5
 echo "PASS"
