@@ -119,11 +119,19 @@ std::vector<ClickableRegion> MainWindowSkin::Regions() const {
 }
 
 bool MainWindowSkin::ClickRegion(const RegionKey& key) {
+  return ClickRegionAt(key, -1);
+}
+
+bool MainWindowSkin::ClickRegionAt(const RegionKey& key, int column) {
   const MacroDisplay macros = CurrentMacroDisplay();
   const PaintInputs in{
       dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
-  const auto point = RegionClickPoint(key, in, layouts_);
+  auto point = RegionClickPoint(key, in, layouts_);
   if (!point) return false;
+  if (column >= 0) {
+    point->first = column;
+    if (!RegionTakesClickAt(key, column, point->second, in, layouts_)) return false;
+  }
   const auto [x, y] = *point;
   const std::vector<ClickableRegion> before =
       changedListener_ ? Regions() : std::vector<ClickableRegion>();

@@ -81,6 +81,9 @@ class MainWindowSkin : private DispatchActions {
   // Does what a left click on the region does, at a point that reaches only it; false when
   // no click reaches it on the page shown.
   bool ClickRegion(const RegionKey& key);
+  // The same at column `x` of the region (a slider's value); false when that point does not
+  // reach the region.
+  bool ClickRegionAt(const RegionKey& key, int x);
   // The keyboard's focus ring: the region it surrounds, drawn while the window has the focus.
   const std::optional<RegionKey>& FocusedRegion() const { return focused_; }
   void SetFocusedRegion(std::optional<RegionKey> key);

@@ -201,6 +201,11 @@ bool HitsOnly(const RegionKey& key, const Hover& h) {
 
 }  // namespace
 
+bool RegionTakesClickAt(const RegionKey& key, int x, int y, const PaintInputs& in,
+                        const SkinLayouts& layouts) {
+  return HitsOnly(key, HoverAt(x, y, in, layouts));
+}
+
 std::optional<std::pair<int, int>> RegionClickPoint(const RegionKey& key, const PaintInputs& in,
                                                     const SkinLayouts& layouts) {
   const SkinLayout& layout = LayoutOf(layouts, key.layout);

@@ -55,6 +55,10 @@ std::vector<ClickableRegion> ClickableRegions(const PaintInputs& in, const SkinL
 std::optional<std::pair<int, int>> RegionClickPoint(const RegionKey& key, const PaintInputs& in,
                                                     const SkinLayouts& layouts);
 
+// Whether the input dispatch takes a click at the client point as one on the region alone.
+bool RegionTakesClickAt(const RegionKey& key, int x, int y, const PaintInputs& in,
+                        const SkinLayouts& layouts);
+
 // Reading order of rectangles: cut the set where a blank column or row separates it (the
 // widest blank first; rows win ties), read each part in turn (left before right, top before
 // bottom), and rows of a part that cannot be cut left to right. Returns indexes into `rects`.

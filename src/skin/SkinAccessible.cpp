@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QWindow>
+#include <algorithm>
 #include <optional>
 
 #include "skin/MainWindowSkin.h"
@@ -133,12 +134,29 @@ class RegionAccessible : public QAccessibleInterface,
     return {};
   }
 
-  // The slider's value, read only: a click sets it.
+  // The slider's value. Setting it clicks the bar where that value lies (the nearest value a
+  // click can give: the bar has fewer pixels than values).
   QVariant currentValue() const override {
     const auto r = Current();
     return r ? QVariant(r->value) : QVariant();
   }
-  void setCurrentValue(const QVariant&) override {}
+  void setCurrentValue(const QVariant& value) override {
+    const auto r = Current();
+    if (!r || r->role != RegionRole::Slider || r->maximum <= 0 || r->rect.width <= 0) return;
+    const int64_t v = std::clamp<int64_t>(value.toLongLong(), 0, r->maximum);
+    // The first column whose click gives at least v: (x - left) * maximum / width >= v.
+    const int64_t offset = (v * r->rect.width + r->maximum - 1) / r->maximum;
+    const int x = static_cast<int>(r->rect.x + std::min<int64_t>(offset, r->rect.width - 1));
+    QPointer<QWidget> window = window_;
+    MainWindowSkin* skin = skin_;
+    const RegionKey key = key_;
+    QMetaObject::invokeMethod(
+        window_.data(),
+        [window, skin, key, x] {
+          if (window) skin->ClickRegionAt(key, x);
+        },
+        Qt::QueuedConnection);
+  }
   QVariant maximumValue() const override {
     const auto r = Current();
     return r ? QVariant(r->maximum) : QVariant();

@@ -9,6 +9,8 @@
                                         does that action and waits up to 10 s for an event
                                         of KIND (for example object:state-changed:checked)
                                         from the child named NAME
+  a11y_client.py value PID TITLE NAME [NEW]
+                                        prints the value of the child named NAME, or sets it
 
 Each run is a new process, so nothing read is stale.
 """
@@ -97,6 +99,16 @@ def main():
                 print(describe(child))
     elif mode == "do":
         do_action(w, sys.argv[4])
+    elif mode == "value":
+        for child in w:
+            if child is not None and child.name == sys.argv[4]:
+                value = child.queryValue()
+                if len(sys.argv) > 5:
+                    value.currentValue = float(sys.argv[5])
+                else:
+                    print(int(value.currentValue))
+                return
+        sys.exit("no child named " + sys.argv[4])
     elif mode == "event":
         expect_event(w, sys.argv[4], sys.argv[5])
 

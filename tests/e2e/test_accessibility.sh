@@ -59,12 +59,21 @@ shows "text" "Macro name" || fail "the macro page's controls have no names"
 shows "list" "Events" || fail "the event list has no name"
 act "Pointer speed 7"
 wait_until 10 shows "radio button" "Pointer speed 7" checked || fail "the speed's action did nothing"
+# The fire interval is a slider: setting its value clicks the bar there (about 1.8 ms a pixel).
+"${client[@]}" value "$app" "$TITLE" "Fire interval" 100 || fail "the slider takes no value"
+fire_near_100() {
+  local v
+  v=$("${client[@]}" value "$app" "$TITLE" "Fire interval") && [ "$v" -ge 100 ] && [ "$v" -le 102 ]
+}
+wait_until 10 fire_near_100 || fail "the slider's value did not follow"
 # Apply sends and saves as the click does: profile 3 now holds pointer speed step 7.
 before=$(report_count "$vm")
 act "Apply"
 applied() { [ "$(ini_value "$work/config.ini" Config3 DPI_SPEED)" = 6 ]; }
 wait_until 15 applied || fail "Apply's action did not save profile 3"
 [ "$(report_count "$vm")" -gt "$before" ] || fail "Apply's action sent nothing to the mouse"
+fire=$(ini_value "$work/config.ini" Config3 FIRE_TIME)
+[ "$fire" -ge 100 ] && [ "$fire" -le 102 ] || fail "the slider's value was not applied: $fire"
 screenshot a11y-advanced-en
 
 # The other language: every name follows it.
