@@ -15,6 +15,7 @@ void CZOL_ZUroroDlg::SwitchLanguage(LanguageMode mode) {
   if (ended_) return;                                 // a layout file was missing
   paths_.MacroFilePath = paths_.UserMacroFile(mode);  // 4
   LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+  if (macroControls_) macroControls_->SetAccessibleNames(mode);
   if (skin_->ui().CurrentPage == Page::Advanced) {  // 5: other pages fill it on entry
     if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);  // the new boxes
     RefreshMacroList();

@@ -34,6 +34,9 @@ MacroPageControls::MacroPageControls(QWidget* window, std::function<void(QWidget
   noteTimer_.setSingleShot(true);
   noteTimer_.setInterval(kNoteShownMs);
   QObject::connect(&noteTimer_, &QTimer::timeout, &Note, [this] { ShowNote(QString()); });
+  // A visible focus: the keyboard reaches these among the skin's regions.
+  for (QWidget* control : Controls())
+    control->setStyleSheet(QStringLiteral(":focus { border: 2px solid #ffd600; }"));
   Hide();
 }
 
@@ -58,6 +61,15 @@ void MacroPageControls::PlaceNote() {
   Note.show();
   Note.raise();
   if (!noteTimer_.isActive()) noteTimer_.start();
+}
+
+void MacroPageControls::SetAccessibleNames(LanguageMode mode) {
+  const bool english = IsEnglish(mode);
+  NameEdit.setAccessibleName(english ? QStringLiteral("Macro name") : QStringLiteral("宏名称"));
+  RepeatEdit.setAccessibleName(english ? QStringLiteral("Repeat count")
+                                       : QStringLiteral("重复次数"));
+  MacroList.setAccessibleName(english ? QStringLiteral("Macro list") : QStringLiteral("宏列表"));
+  EventList.setAccessibleName(english ? QStringLiteral("Events") : QStringLiteral("事件列表"));
 }
 
 void MacroPageControls::ShowAt(const ControlBoxes& boxes) {

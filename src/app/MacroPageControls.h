@@ -5,8 +5,10 @@
 #include <QListWidget>
 #include <QTimer>
 #include <functional>
+#include <vector>
 
 #include "macro/qt/EditableListBox.h"
+#include "settings/ProgramState.h"
 #include "skin/SkinLayout.h"
 
 namespace kestran {
@@ -22,6 +24,9 @@ class MacroPageControls {
   // Places and shows them; again after a language switch (the boxes and font follow it).
   void ShowAt(const ControlBoxes& boxes);
   void Hide();
+  // Names for screen readers, in the interface language.
+  void SetAccessibleNames(LanguageMode mode);
+  std::vector<QWidget*> Controls() { return {&NameEdit, &RepeatEdit, &MacroList, &EventList}; }
 
   // A short note over the foot of the two lists; an empty text removes it. A note shows for a
   // while once the page is on screen, so one given while another page shows waits for it.

@@ -1,8 +1,11 @@
 #include "app/MainWindow.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,6 +18,7 @@
 #include "settings/ConfigFile.h"
 #include "settings/InputDispatch.h"
 #include "settings/qt/LogCategories.h"
+#include "skin/SkinAccessible.h"
 
 namespace kestran {
 
@@ -24,16 +28,34 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
                   parent);
   box.exec();
 }
+
+// Screen readers see the skinned window's regions as its children.
+QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
+  auto* window = qobject_cast<CZOL_ZUroroDlg*>(object);
+  if (!window) return nullptr;
+  return new SkinWindowAccessible(window, [window] { return window->skinIfMade(); });
+}
 }  // namespace
 
 CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       paths_(std::move(paths)),
       presenter_(ShowMessageBox) {
+  static const bool accessible = [] {
+    QAccessible::installFactory(AccessibleWindow);
+    return true;
+  }();
+  (void)accessible;
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole window: no erase
+  setFocusPolicy(Qt::StrongFocus);
   skin_ = std::make_unique<MainWindowSkin>(
       this, MainWindowRecords{settings_, CurrentProfile_, language_, paths_, macros_, *this},
       SkinHost());
+  skin_->SetFocusListener([this](const RegionKey& key) { NotifyRegionFocus(this, key); });
+  skin_->SetRegionsChangedListener([this](const std::vector<ClickableRegion>& before,
+                                          const std::vector<ClickableRegion>& after) {
+    NotifyRegionChanges(this, before, after);
+  });
   preview_ = std::make_unique<PreviewAnimator>(settings_, skin_->ui().CurrentPage,
                                                [this] { RequestRepaint(); });
 }
@@ -206,6 +228,84 @@ void CZOL_ZUroroDlg::mousePressEvent(QMouseEvent* event) {
 }
 void CZOL_ZUroroDlg::mouseReleaseEvent(QMouseEvent* event) {
   skin_->MouseRelease(event);
+}
+
+// ---- Keyboard ---------------------------------------------------------------------------------
+
+void CZOL_ZUroroDlg::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+      skin_->MoveFocus(Direction::Left);
+      return;
+    case Qt::Key_Right:
+      skin_->MoveFocus(Direction::Right);
+      return;
+    case Qt::Key_Up:
+      skin_->MoveFocus(Direction::Up);
+      return;
+    case Qt::Key_Down:
+      skin_->MoveFocus(Direction::Down);
+      return;
+    case Qt::Key_Space:
+      if (skin_->FocusedRegion()) skin_->ClickRegion(*skin_->FocusedRegion());
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
+}
+
+bool CZOL_ZUroroDlg::focusNextPrevChild(bool next) {
+  // One chain: the regions of the page and the visible macro controls, in reading order.
+  struct Stop {
+    std::optional<RegionKey> region;
+    QWidget* widget = nullptr;
+  };
+  std::vector<Stop> stops;
+  std::vector<SkinRegion> rects;
+  for (const ClickableRegion& r : skin_->Regions()) {
+    stops.push_back({r.key, nullptr});
+    rects.push_back(r.rect);
+  }
+  if (macroControls_) {
+    for (QWidget* w : macroControls_->Controls()) {
+      if (!w->isVisible()) continue;
+      stops.push_back({std::nullopt, w});
+      const QRect g = w->geometry();
+      rects.push_back({g.x(), g.y(), g.width(), g.height()});
+    }
+  }
+  if (stops.empty()) return false;
+  const std::vector<size_t> order = ReadingOrder(rects);
+  std::optional<size_t> at;
+  QWidget* focus = focusWidget();
+  for (size_t k = 0; k < order.size(); ++k) {
+    const Stop& stop = stops[order[k]];
+    const bool here = stop.widget
+                          ? (focus && (focus == stop.widget || stop.widget->isAncestorOf(focus)))
+                          : (hasFocus() && skin_->FocusedRegion() == stop.region);
+    if (here) at = k;
+  }
+  const size_t n = order.size();
+  const size_t to = !at ? (next ? 0 : n - 1) : next ? (*at + 1) % n : (*at + n - 1) % n;
+  const Stop& stop = stops[order[to]];
+  if (stop.widget) {
+    skin_->SetFocusedRegion(std::nullopt);
+    stop.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+  } else {
+    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    skin_->SetFocusedRegion(stop.region);
+  }
+  return true;
+}
+
+void CZOL_ZUroroDlg::focusInEvent(QFocusEvent* event) {
+  QWidget::focusInEvent(event);
+  update();  // the ring shows only while the window has the focus
+}
+
+void CZOL_ZUroroDlg::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  update();
 }
 
 }  // namespace kestran

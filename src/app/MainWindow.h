@@ -99,6 +99,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // The macro editor over those controls (from start-up step 15).
   MacroPage* macroPage() { return macroPage_.get(); }
   MainWindowSkin& skin() { return *skin_; }
+  MainWindowSkin* skinIfMade() { return skin_.get(); }
   DeviceLink& link() { return link_; }
   TrayIcon& tray() { return *tray_; }
   PowerEvents& power() { return *power_; }
@@ -116,6 +117,13 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The keyboard: Tab and Shift+Tab walk the regions and the macro page's controls in reading
+  // order, the arrows move between regions, Space clicks the region in the ring. Return and
+  // Escape stay with the key filter and do nothing.
+  void keyPressEvent(QKeyEvent* event) override;
+  bool focusNextPrevChild(bool next) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   // Start-up steps that belong to other components.

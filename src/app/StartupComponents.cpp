@@ -58,6 +58,7 @@ void CZOL_ZUroroDlg::LoadLayouts() {
 void CZOL_ZUroroDlg::CreateMacroControls() {
   macroControls_ = std::make_unique<MacroPageControls>(
       this, [this](QWidget* control) { skin_->StyleControl(control); });
+  macroControls_->SetAccessibleNames(language_);
 }
 void CZOL_ZUroroDlg::LoadWarningLayout() {
   skin_->LoadWarningLayout();

@@ -1,5 +1,13 @@
 #include "app/TrayIcon.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QTimer>
+#include <string>
+
+#include "settings/Diagnostics.h"
+
 namespace kestran {
 
 int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
@@ -19,17 +27,22 @@ int TrayMouseMessage(QSystemTrayIcon::ActivationReason reason) {
 }
 
 TrayIcon::TrayIcon(ActionHandler onAction, QObject* parent)
-    : QObject(parent), onAction_(std::move(onAction)) {
-  connect(&icon_, &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
+    : QObject(parent),
+      onAction_(std::move(onAction)),
+      watcher_(std::make_unique<TrayHostWatcher>()) {
+  connect(watcher_.get(), &TrayHostWatcher::Changed, this, &TrayIcon::OnTrayChanged);
 }
 
 void TrayIcon::BuildMenu(LanguageMode mode) {
-  icon_.setContextMenu(nullptr);
+  if (icon_) icon_->setContextMenu(nullptr);
   menu_.Load(TrayMenuResource(mode));
   if (QMenu* popup = Popup()) {
     // The platform opens and places it: at the icon on XEmbed trays (drawn by the program),
     // through the StatusNotifierItem's menu elsewhere. Wayland has no cursor position to use.
-    icon_.setContextMenu(popup);
+    if (icon_ && !xembed_) icon_->setContextMenu(popup);
+    connect(popup, &QMenu::aboutToShow, this, [] { DiagDebug(DiagArea::App, "tray: menu shown"); });
+    connect(popup, &QMenu::aboutToHide, this,
+            [] { DiagDebug(DiagArea::App, "tray: menu hidden"); });
     connect(popup, &QMenu::triggered, this, [this](QAction* action) {
       const TrayAction command = TrayCommand(action->data().toInt());
       if (command != TrayAction::None && onAction_) onAction_(command);
@@ -40,28 +53,76 @@ void TrayIcon::BuildMenu(LanguageMode mode) {
 void TrayIcon::Add(const QIcon& icon, const QString& tip) {
   if (added_) return;
   added_ = true;
-  icon_.setIcon(icon);
-  icon_.setToolTip(tip);
-  // Without a notification area (stock GNOME) Qt's tray code has nothing to talk to and only
-  // warns: nothing of it is started.
-  if (Available()) icon_.show();
+  image_ = icon;
+  tip_ = tip;
+  ShowIfPossible();
 }
 
 void TrayIcon::Remove() {
   added_ = false;
-  icon_.hide();
+  if (icon_) icon_->hide();
+}
+
+void TrayIcon::OnTrayChanged() {
+  ShowIfPossible();
+}
+
+void TrayIcon::ShowIfPossible() {
+  if (!added_ || !Available()) return;
+  if (!icon_) {
+    // Qt makes a StatusNotifierItem when a host is registered now, else an XEmbed icon.
+    xembed_ = !(watcher_ && watcher_->StatusNotifierHostPresent());
+    icon_ = std::make_unique<QSystemTrayIcon>();
+    connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
+    if (QMenu* popup = Popup(); popup && !xembed_) icon_->setContextMenu(popup);
+    if (xembed_) qApp->installEventFilter(this);
+  }
+  icon_->setIcon(image_);
+  icon_->setToolTip(tip_);
+  icon_->show();
 }
 
 void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
+  DiagDebug(DiagArea::App, "tray: icon activated, reason " + std::to_string(int(reason)));
   const TrayCallbackResult result = TrayCallback(kTrayIconId, TrayMouseMessage(reason));
   switch (result.action) {
-    case TrayAction::ShowMenu:  // shown by the platform as the icon's context menu
+    case TrayAction::ShowMenu:
+      // A StatusNotifierItem host shows the context menu itself.
+      if (!icon_ || !xembed_) break;
+      awaitingRelease_ = true;
+      if (!(QGuiApplication::mouseButtons() & Qt::RightButton)) PopupAtPointer();
       break;
     case TrayAction::None:
       break;
     default:
       if (onAction_) onAction_(result.action);
   }
+}
+
+}  // namespace kestran
+
+namespace kestran {
+
+bool TrayIcon::eventFilter(QObject* watched, QEvent* event) {
+  // A second right click soon after the first arrives as a double click, which Qt's XEmbed
+  // icon ignores: it is a right click like any other.
+  if (event->type() == QEvent::MouseButtonDblClick &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton &&
+      watched->inherits("QSystemTrayIconSys"))
+    Activate(QSystemTrayIcon::Context);
+  if (awaitingRelease_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+    PopupAtPointer();
+  return QObject::eventFilter(watched, event);
+}
+
+void TrayIcon::PopupAtPointer() {
+  awaitingRelease_ = false;
+  // After the release has been handled everywhere: the menu then takes the pointer cleanly.
+  QTimer::singleShot(0, this, [this] {
+    QMenu* popup = Popup();
+    if (popup && added_ && !popup->isVisible()) popup->popup(QCursor::pos());
+  });
 }
 
 }  // namespace kestran

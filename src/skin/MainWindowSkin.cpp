@@ -1,9 +1,11 @@
 #include "skin/MainWindowSkin.h"
 
 #include <QColorDialog>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPen>
 #include <QWindow>
 
 #include "macro/MacroFile.h"
@@ -101,6 +103,85 @@ void MainWindowSkin::Paint(QPaintEvent*) {
   p.setRenderHint(QPainter::SmoothPixmapTransform,
                   composed.devicePixelRatio() != window_->devicePixelRatioF());
   p.drawImage(0, 0, composed);
+  if (focused_ && window_->hasFocus()) {
+    for (const ClickableRegion& c : ClickableRegions(in, layouts_)) {
+      if (!(c.key == *focused_)) continue;
+      // Two contrasting dashes, visible on light and dark parts of any skin.
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      const QRect ring =
+          QRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height).adjusted(-2, -2, 1, 1);
+      p.setPen(QPen(Qt::black, 2, Qt::SolidLine));
+      p.drawRect(ring);
+      p.setPen(QPen(QColor(255, 214, 0), 2, Qt::DashLine));
+      p.drawRect(ring);
+    }
+  }
+}
+
+std::vector<ClickableRegion> MainWindowSkin::Regions() const {
+  const MacroDisplay macros = CurrentMacroDisplay();
+  const PaintInputs in{
+      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  return ClickableRegions(in, layouts_);
+}
+
+bool MainWindowSkin::ClickRegion(const RegionKey& key) {
+  return ClickRegionAt(key, -1);
+}
+
+bool MainWindowSkin::ClickRegionAt(const RegionKey& key, int column) {
+  const MacroDisplay macros = CurrentMacroDisplay();
+  const PaintInputs in{
+      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  auto point = RegionClickPoint(key, in, layouts_);
+  if (!point) return false;
+  if (column >= 0) {
+    point->first = column;
+    if (!RegionTakesClickAt(key, column, point->second, in, layouts_)) return false;
+  }
+  const auto [x, y] = *point;
+  const std::vector<ClickableRegion> before =
+      changedListener_ ? Regions() : std::vector<ClickableRegion>();
+  QPointer<QWidget> window = window_;
+  dispatch_.MouseMove(x, y);
+  dispatch_.LeftDown(x, y);
+  if (!window) return true;
+  dispatch_.LeftUp(x, y);
+  if (!window) return true;
+  // The hover follows the real pointer again.
+  const QPoint pointer = window_->mapFromGlobal(QCursor::pos());
+  if (window_->rect().contains(pointer))
+    dispatch_.MouseMove(pointer.x(), pointer.y());
+  else
+    dispatch_.MouseMove(-1, -1);
+  if (changedListener_) changedListener_(before, Regions());
+  return true;
+}
+
+void MainWindowSkin::SetFocusedRegion(std::optional<RegionKey> key) {
+  if (focused_ == key) return;
+  focused_ = key;
+  window_->update();
+  if (focused_ && focusListener_) focusListener_(*focused_);
+}
+
+bool MainWindowSkin::MoveFocus(Direction direction) {
+  const std::vector<ClickableRegion> regions = Regions();
+  if (regions.empty()) return false;
+  std::vector<SkinRegion> rects;
+  std::optional<size_t> from;
+  for (size_t i = 0; i < regions.size(); ++i) {
+    rects.push_back(regions[i].rect);
+    if (focused_ && regions[i].key == *focused_) from = i;
+  }
+  if (!from) {
+    SetFocusedRegion(regions.front().key);
+    return true;
+  }
+  const std::optional<size_t> to = Neighbour(rects, *from, direction);
+  if (!to) return false;
+  SetFocusedRegion(regions[*to].key);
+  return true;
 }
 
 void MainWindowSkin::MouseMove(QMouseEvent* event) {
@@ -117,6 +198,10 @@ void MainWindowSkin::MouseMove(QMouseEvent* event) {
 
 void MainWindowSkin::MousePress(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  if (focused_) {  // the ring is for the keyboard: a click puts it away
+    focused_.reset();
+    window_->update();
+  }
   const QPoint p = event->position().toPoint();
   dispatch_.LeftDown(p.x(), p.y());
 }

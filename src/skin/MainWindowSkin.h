@@ -12,6 +12,7 @@
 #include "settings/ShellServices.h"
 #include "skin/MainPainter.h"
 #include "skin/MenuDialogs.h"
+#include "skin/RegionRoles.h"
 
 namespace kestran {
 
@@ -77,6 +78,21 @@ class MainWindowSkin : private DispatchActions {
   // Colours and font of the advanced page's edit and list boxes: white on black, 10 points.
   void StyleControl(QWidget* control) const;
 
+  // The clickable regions of the page shown, in reading order, with names and states.
+  std::vector<ClickableRegion> Regions() const;
+  // Does what a left click on the region does, at a point that reaches only it; false when
+  // no click reaches it on the page shown.
+  bool ClickRegion(const RegionKey& key);
+  // The same at column `x` of the region (a slider's value); false when that point does not
+  // reach the region.
+  bool ClickRegionAt(const RegionKey& key, int x);
+  // The keyboard's focus ring: the region it surrounds, drawn while the window has the focus.
+  const std::optional<RegionKey>& FocusedRegion() const { return focused_; }
+  void SetFocusedRegion(std::optional<RegionKey> key);
+  // Arrow keys: the ring moves to the nearest region that way (to the first region when
+  // there is none yet). False when it cannot move.
+  bool MoveFocus(Direction direction);
+
   SkinLayouts& layouts() { return layouts_; }
   UiState& ui() { return dispatch_.state(); }
   MenuState& menuState() { return menuState_; }
@@ -84,6 +100,17 @@ class MainWindowSkin : private DispatchActions {
   MainPainter& painter() { return painter_; }
   CMenuDlg* functionMenu() const { return menu_; }
   MacroDisplay CurrentMacroDisplay() const;
+  // Called when the ring moves (screen readers follow it).
+  void SetFocusListener(std::function<void(const RegionKey&)> listener) {
+    focusListener_ = std::move(listener);
+  }
+  // Called after ClickRegion with the regions before and after it (screen readers announce
+  // what changed).
+  using RegionsChanged = std::function<void(const std::vector<ClickableRegion>& before,
+                                            const std::vector<ClickableRegion>& after)>;
+  void SetRegionsChangedListener(RegionsChanged listener) {
+    changedListener_ = std::move(listener);
+  }
 
  private:
   // DispatchActions
@@ -124,6 +151,9 @@ class MainWindowSkin : private DispatchActions {
   MenuContext menuContext_;
   QPointer<CMenuDlg> menu_;
   QRegion pending_;
+  std::optional<RegionKey> focused_;
+  std::function<void(const RegionKey&)> focusListener_;
+  RegionsChanged changedListener_;
   // Window move by hand when the window manager cannot move it.
   bool dragging_ = false;
   QPoint dragOffset_;

@@ -110,6 +110,25 @@ TEST(Tray, AddingAgainKeepsTheFirstTip) {
   EXPECT_EQ(tray.Tip(), QStringLiteral("second"));
 }
 
+// Autostart at login often wins the race with the desktop's tray: the icon waits for it.
+TEST(Tray, TheIconAppearsWhenATrayComesLater) {
+  bool present = false;
+  TrayIcon tray(nullptr);
+  tray.SetAvailabilityCheck([&] { return present; });
+  tray.BuildMenu(LanguageMode::English);
+  tray.Add(QIcon(), QStringLiteral("tip"));
+  EXPECT_TRUE(tray.IsAdded());
+  EXPECT_FALSE(tray.IsShown());
+  present = true;
+  tray.OnTrayChanged();
+  EXPECT_TRUE(tray.IsShown());
+  EXPECT_EQ(tray.Tip(), QStringLiteral("tip"));
+  tray.Remove();
+  EXPECT_FALSE(tray.IsShown());
+  tray.OnTrayChanged();  // a tray that restarts does not bring back a removed icon
+  EXPECT_FALSE(tray.IsShown());
+}
+
 // The sleep delay is held while the program runs, still held during the upload before the
 // suspend, released right after it, and taken again after the resume's upload.
 TEST(Tray, PowerEventsHoldTheSleepDelayUntilThePreSleepUploadIsDone) {

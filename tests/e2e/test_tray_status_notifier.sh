@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# A StatusNotifierItem tray (Plasma, GNOME's AppIndicator) that starts after the program: until
+# its watcher and host are on the bus, closing only minimises; then the icon registers itself,
+# its menu has the three items and each works: Show Window, About, Exit Driver. A click on the
+# icon brings the window back.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+source "$(dirname "$0")/tray_lib.sh"
+start_xvfb
+start_session_bus
+work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+cp -r "$DIST"/. "$work"/
+vm="$work/vm"
+mkdir -p "$vm"
+main_ini="$work/skins/INI_EN/skin_main_en.ini"
+sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
+host=(/usr/bin/python3 "$(dirname "$0")/sni_host.py")
+
+KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
+app=$!
+PIDS+=($app)
+win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
+
+click_region "$win" "$main_ini" 13
+sleep 1
+is_viewable "$win" || fail "closing without a tray hid the window"
+
+items="$E2E_OUT/sni-items"
+: >"$items"
+"${host[@]}" serve "$items" >/dev/null &
+host_pid=$!
+PIDS+=($host_pid)
+registered() { [ -s "$items" ]; }
+wait_until 20 registered || fail "the icon never registered with the tray that came later"
+item=$(head -n1 "$items")
+
+labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
+[ "$labels" = $'Show Window\nAbout\nExit Driver' ] || fail "menu items: $labels"
+
+hidden() { ! is_viewable "$win"; }
+click_region "$win" "$main_ini" 13
+wait_until 10 hidden || fail "closing with a tray did not hide"
+"${host[@]}" click "$item" "Show Window" || fail "Show Window cannot be clicked"
+wait_until 10 is_viewable "$win" || fail "Show Window did not show the window"
+click_region "$win" "$main_ini" 13
+wait_until 10 hidden || fail "closing did not hide"
+"${host[@]}" activate "$item" || fail "the icon cannot be clicked"
+wait_until 10 is_viewable "$win" || fail "a click on the icon did not bring the window back"
+
+about_box() { xdotool search --onlyvisible --name '^kestran-k510$' 2>/dev/null | head -n1; }
+has_about() { [ -n "$(about_box)" ]; }
+"${host[@]}" click "$item" "About" || fail "About cannot be clicked"
+wait_until 10 has_about || fail "About showed nothing"
+box=$(about_box)
+xdotool windowfocus --sync "$box" key Return
+no_about() { ! has_about; }
+wait_until 10 no_about || fail "the About box stays"
+
+"${host[@]}" click "$item" "Exit Driver" || fail "Exit Driver cannot be clicked"
+wait_gone "$app" 5
+
+# The automatic start at login: straight into the tray, before the desktop's tray is up. The
+# icon comes with the tray, and its Show Window brings up the window.
+kill "$host_pid"
+wait "$host_pid" 2>/dev/null || true
+rm -f "$vm/reports.log"
+KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" --hidden 2>>"$E2E_OUT/app.log" &
+app=$!
+PIDS+=($app)
+started() { [ "$(report_count "$vm")" -gt 0 ]; }
+wait_until 20 started || fail "the hidden start sent nothing to the mouse"
+: >"$items"
+"${host[@]}" serve "$items" >/dev/null &
+PIDS+=($!)
+wait_until 20 registered || fail "after a hidden start, the icon never came with the tray"
+item=$(head -n1 "$items")
+"${host[@]}" click "$item" "Show Window" || fail "Show Window cannot be clicked"
+wait_window "KESTRAN Gaming Mouse" >/dev/null || fail "Show Window after a hidden start showed nothing"
+"${host[@]}" click "$item" "Exit Driver" || fail "Exit Driver cannot be clicked"
+wait_gone "$app" 5
+echo "PASS"
