@@ -34,9 +34,13 @@ MacroPageControls::MacroPageControls(QWidget* window, std::function<void(QWidget
   noteTimer_.setSingleShot(true);
   noteTimer_.setInterval(kNoteShownMs);
   QObject::connect(&noteTimer_, &QTimer::timeout, &Note, [this] { ShowNote(QString()); });
-  // A visible focus: the keyboard reaches these among the skin's regions.
+  // A visible focus: the keyboard reaches these among the skin's regions. A style sheet takes
+  // over from the palette, so it carries the page's white on black too.
   for (QWidget* control : Controls())
-    control->setStyleSheet(QStringLiteral(":focus { border: 2px solid #ffd600; }"));
+    control->setStyleSheet(
+        QStringLiteral("QLineEdit, QListWidget { background-color: black; color: white;"
+                       " border: 2px solid transparent; }"
+                       " QLineEdit:focus, QListWidget:focus { border: 2px solid #ffd600; }"));
   Hide();
 }
 
@@ -70,6 +74,7 @@ void MacroPageControls::SetAccessibleNames(LanguageMode mode) {
                                        : QStringLiteral("重复次数"));
   MacroList.setAccessibleName(english ? QStringLiteral("Macro list") : QStringLiteral("宏列表"));
   EventList.setAccessibleName(english ? QStringLiteral("Events") : QStringLiteral("事件列表"));
+  Note.setAccessibleName(english ? QStringLiteral("Note") : QStringLiteral("提示"));
 }
 
 void MacroPageControls::ShowAt(const ControlBoxes& boxes) {

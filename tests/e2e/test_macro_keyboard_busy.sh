@@ -56,7 +56,7 @@ list_ink() {
 [ "$(list_ink)" -gt 0 ] || fail "the macro shown has no event rows to begin with"
 click_region "$win" "$adv_ini" 4  # Record
 for _ in $(seq 100); do [ "$(list_ink)" -eq 0 ] && break; sleep 0.1; done
-[ "$(list_ink)" -eq 0 ] || fail "Record did not start"
+[ "$(list_ink)" -eq 0 ] || { screenshot record-not-started; fail "Record did not start"; }
 "$grabber" --probe && fail "Record did not take the keyboard"
 xdotool keydown a; sleep 0.1; xdotool keyup a; sleep 0.2
 click_region "$win" "$adv_ini" 4  # Stop
