@@ -321,12 +321,12 @@ void MainWindowSkin::WindowOrigin(int& x, int& y) {
 
 int MainWindowSkin::ShowPrimaryClickWarning(int x, int y) {
   Call(host_.beforeDialog);
-  WarningDlg dialog(menuContext_, QPoint(x, y), window_);
+  WarningDialog dialog(menuContext_, QPoint(x, y), window_);
   return dialog.exec();
 }
 
 void MainWindowSkin::OpenFunctionMenu(int x, int y) {
-  menu_ = new CMenuDlg(menuContext_, window_);
+  menu_ = new FunctionMenuWindow(menuContext_, window_);
   menu_->Open(QPoint(x, y));
 }
 
