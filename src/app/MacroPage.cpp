@@ -92,7 +92,7 @@ MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServic
       &controls_.MacroList, &QListWidget::itemSelectionChanged, &controls_.MacroList, [this] {
         // A recording goes into its macro, which stays the one shown.
         if (editor_.Recording) {
-          SelectMacroRow(recorder_.RecordSlot);
+          SelectMacroRow(recorder_.RecordSlot());
           return;
         }
         // A click on empty space clears the selection: the macro shown stays selected.
