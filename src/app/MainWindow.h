@@ -147,7 +147,8 @@ class MainWindow : public QWidget, public ShellServices {
   void OnTrayAction(TrayAction action);
   // Suspend, resume: the current profile is sent again.
   void OnPowerEvent();
-  // The driver-exit report, then the system pointer speed back to its default.
+  // The driver-exit report, then the desktop's own pointer speed and wheel lines as they were
+  // before this program first changed them (the user's values, not a fixed default).
   void ExitDevice();
   // Opens the mouse again after the session came back; a copy of the other user that still
   // holds it is waited for a little.
