@@ -77,7 +77,7 @@ double StartupToFirstPaintMs(const std::string& dist) {
   fs::copy(dist, dir, fs::copy_options::recursive);
   fs::create_directories(dir + "/vm");
   const auto start = Clock::now();
-  auto* window = new CZOL_ZUroroDlg(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
+  auto* window = new MainWindow(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
   window->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
                             std::make_unique<NullMouseSettings>());
   FirstPaint probe;

@@ -92,7 +92,7 @@ MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServic
       &controls_.MacroList, &QListWidget::itemSelectionChanged, &controls_.MacroList, [this] {
         // A recording goes into its macro, which stays the one shown.
         if (editor_.Recording) {
-          SelectMacroRow(recorder_.RecordSlot);
+          SelectMacroRow(recorder_.RecordSlot());
           return;
         }
         // A click on empty space clears the selection: the macro shown stays selected.
@@ -105,7 +105,7 @@ MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServic
       });
   controls_.EventList.SetEditGate([this](int row) { return context_.BeginDelayEdit(row); });
   editFinished_ =
-      QObject::connect(&controls_.EventList, &CEditableListBox::editFinished, &controls_.EventList,
+      QObject::connect(&controls_.EventList, &EditableListBox::editFinished, &controls_.EventList,
                        [this](int row) { context_.CommitDelayEdit(row); });
   controls_.EventList.viewport()->installEventFilter(rightButtonFilter_.get());
 }
@@ -130,7 +130,7 @@ void MacroPage::ShowNote(PageNote note) {
 }
 
 void MacroPage::OnEventListRightButtonUp(QPoint p) {
-  CEditableListBox& list = controls_.EventList;
+  EditableListBox& list = controls_.EventList;
   const int rowHeight = list.count() > 0 ? list.sizeHintForRow(0) : list.fontMetrics().height();
   const int scrolled = list.verticalScrollBar() ? list.verticalScrollBar()->value() : 0;
   if (!context_.RightButtonUp(rowHeight, scrolled, p.y())) return;

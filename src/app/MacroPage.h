@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/MacroPageControls.h"
-#include "app/ZolMenuWidget.h"
+#include "app/OwnerDrawnMenuWidget.h"
 #include "macro/EventContext.h"
 #include "macro/MacroEditor.h"
 #include "macro/MacroRecorder.h"
@@ -84,7 +84,7 @@ class MacroPage : public MacroEditorView {
   std::unique_ptr<RecorderKeyboard> keyboard_;
   MacroRecorder recorder_;
   EventContext context_;
-  CZolMenu contextMenu_;
+  OwnerDrawnMenu contextMenu_;
   std::unique_ptr<QObject> rightButtonFilter_;
   QMetaObject::Connection selectionChanged_;
   QMetaObject::Connection editFinished_;

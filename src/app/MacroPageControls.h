@@ -33,11 +33,11 @@ class MacroPageControls {
   void ShowNote(const QString& text);
   QString NoteText() const { return Note.text(); }
 
-  QLineEdit RepeatEdit;        // control 10004, at the repeat box
-  QLineEdit NameEdit;          // control 10000, at the name box
-  QListWidget MacroList;       // control 10001, at the macro list box
-  CEditableListBox EventList;  // control 10002, at the event list box
-  QLabel Note;                 // the page's note, over the foot of the lists
+  QLineEdit RepeatEdit;       // control 10004, at the repeat box
+  QLineEdit NameEdit;         // control 10000, at the name box
+  QListWidget MacroList;      // control 10001, at the macro list box
+  EditableListBox EventList;  // control 10002, at the event list box
+  QLabel Note;                // the page's note, over the foot of the lists
 
  private:
   void PlaceNote();

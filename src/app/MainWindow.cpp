@@ -31,13 +31,13 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
 
 // Screen readers see the skinned window's regions as its children.
 QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
-  auto* window = qobject_cast<CZOL_ZUroroDlg*>(object);
+  auto* window = qobject_cast<MainWindow*>(object);
   if (!window) return nullptr;
   return new SkinWindowAccessible(window, [window] { return window->skinIfMade(); });
 }
 }  // namespace
 
-CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
+MainWindow::MainWindow(Paths paths, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       paths_(std::move(paths)),
       presenter_(ShowMessageBox) {
@@ -60,30 +60,31 @@ CZOL_ZUroroDlg::CZOL_ZUroroDlg(Paths paths, QWidget* parent)
                                                [this] { RequestRepaint(); });
 }
 
-CZOL_ZUroroDlg::~CZOL_ZUroroDlg() = default;
+MainWindow::~MainWindow() = default;
 
-bool CZOL_ZUroroDlg::Initialise() {
-  // 1. Default initialisation: done by the constructor.
-  ClearDeviceEventState();  // 2
-  StartDeviceThreads();     // 3
-  // 4. About: a frameless window has no system menu; the tray menu carries it.
-  setWindowIcon(QApplication::windowIcon());                              // 5
-  const StartupValues start = StartupRead(paths_.ConfigPath, settings_);  // 6, 7, 8
+bool MainWindow::Initialise() {
+  // The records start out at their defaults in the constructor. A frameless window has no
+  // system menu, so "About" lives in the tray menu.
+  ClearDeviceEventState();
+  StartDeviceThreads();  // before the mouse is opened: they wait for its collections
+  setWindowIcon(QApplication::windowIcon());
+  // Settings of all profiles, the current profile and the language from config.ini.
+  const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
   CurrentProfile_ = start.CurrentProfile;
   language_ = start.Language;
-  setWindowTitle(QString::fromUtf8(WindowTitle(language_)));  // 9
-  LoadLayouts();                                              // 10
+  setWindowTitle(QString::fromUtf8(WindowTitle(language_)));
+  LoadLayouts();
   if (ended_) return false;
-  CreateMacroControls();  // 11
-  LoadWarningLayout();    // 12
+  CreateMacroControls();
+  LoadWarningLayout();
   if (ended_) return false;
-  BuildWindowShape();  // 13
+  BuildWindowShape();
   paths_.MacroFilePath = paths_.UserMacroFile(language_);
-  LoadMacroFiles();             // 14
-  ResetEditorState();           // 15
-  BuildMenus();                 // 16
-  deviceFound_ = FindDevice();  // 17
-  if (!deviceFound_) {          // 18
+  LoadMacroFiles();
+  ResetEditorState();
+  BuildMenus();
+  deviceFound_ = FindDevice();
+  if (!deviceFound_) {  // no mouse plugged in: say so and end
     ShowMessage(PlugInMessage(language_));
     ExitDriver();
     return false;
@@ -94,27 +95,27 @@ bool CZOL_ZUroroDlg::Initialise() {
     ExitDriver();
     return false;
   }
-  QThread::msleep(5);  // 19
+  QThread::msleep(5);  // a short pause between opening the mouse and the first upload
   UploadSettings();
-  AddTrayIcon();  // 20
+  AddTrayIcon();
   return !ended_;
 }
 
-void CZOL_ZUroroDlg::ShowMessage(const std::string& text) {
+void MainWindow::ShowMessage(const std::string& text) {
   StopRecording(PageNote::StoppedForDialog);  // a grabbed keyboard cannot answer it
   presenter_(isVisible() ? this : nullptr, QString::fromStdString(text));
 }
 
-void CZOL_ZUroroDlg::ExitDriver() {
+void MainWindow::ExitDriver() {
   if (ended_) return;
   ended_ = true;
-  RemoveTrayIcon();  // 1
-  ExitDevice();      // 2, 3
-  hide();            // 4. The window goes; the event loop ends with it.
+  RemoveTrayIcon();
+  ExitDevice();
+  hide();  // the window goes; the event loop ends with it
   emit Ended();
 }
 
-void CZOL_ZUroroDlg::HideToTray() {
+void MainWindow::HideToTray() {
   showMinimized();
   // Without a notification area (stock GNOME) a hidden window could never come back: it stays
   // minimised in the task list instead. The program still ends only through ExitDriver.
@@ -122,7 +123,7 @@ void CZOL_ZUroroDlg::HideToTray() {
   AddTrayIcon();
 }
 
-void CZOL_ZUroroDlg::ShowAndRestore(const QByteArray& activationToken) {
+void MainWindow::ShowAndRestore(const QByteArray& activationToken) {
   if (ended_) return;
   const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   // A Wayland client can neither un-minimise nor raise its own window, nor learn whether it is
@@ -148,21 +149,21 @@ void CZOL_ZUroroDlg::ShowAndRestore(const QByteArray& activationToken) {
   activateWindow();
 }
 
-void CZOL_ZUroroDlg::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program keeps serving the mouse's buttons.
   event->ignore();
   if (!ended_) HideToTray();
 }
 
 // The colour swatch animates only while it can be seen.
-void CZOL_ZUroroDlg::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!preview_) return;
   preview_->SetShown(true);
   if (skin_->ui().CurrentPage == Page::Colour) preview_->StartIfIdle();
 }
 
-void CZOL_ZUroroDlg::hideEvent(QHideEvent* event) {
+void MainWindow::hideEvent(QHideEvent* event) {
   StopRecording();  // hidden to the tray or minimised
   QWidget::hideEvent(event);
   if (preview_) preview_->SetShown(false);
@@ -170,7 +171,7 @@ void CZOL_ZUroroDlg::hideEvent(QHideEvent* event) {
 
 // ---- Paint and input forwarding -------------------------------------------------------------
 
-MainWindowHost CZOL_ZUroroDlg::SkinHost() {
+MainWindowHost MainWindow::SkinHost() {
   MainWindowHost host;
   host.uploadSettings = [this] { UploadSettings(); };
   host.hideToTray = [this] { HideToTray(); };
@@ -217,22 +218,22 @@ MainWindowHost CZOL_ZUroroDlg::SkinHost() {
   return host;
 }
 
-void CZOL_ZUroroDlg::paintEvent(QPaintEvent* event) {
+void MainWindow::paintEvent(QPaintEvent* event) {
   skin_->Paint(event);
 }
-void CZOL_ZUroroDlg::mouseMoveEvent(QMouseEvent* event) {
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
   skin_->MouseMove(event);
 }
-void CZOL_ZUroroDlg::mousePressEvent(QMouseEvent* event) {
+void MainWindow::mousePressEvent(QMouseEvent* event) {
   skin_->MousePress(event);
 }
-void CZOL_ZUroroDlg::mouseReleaseEvent(QMouseEvent* event) {
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   skin_->MouseRelease(event);
 }
 
 // ---- Keyboard ---------------------------------------------------------------------------------
 
-void CZOL_ZUroroDlg::keyPressEvent(QKeyEvent* event) {
+void MainWindow::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Left:
       skin_->MoveFocus(Direction::Left);
@@ -254,7 +255,7 @@ void CZOL_ZUroroDlg::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-bool CZOL_ZUroroDlg::focusNextPrevChild(bool next) {
+bool MainWindow::focusNextPrevChild(bool next) {
   // One chain: the regions of the page and the visible macro controls, in reading order.
   struct Stop {
     std::optional<RegionKey> region;
@@ -298,12 +299,12 @@ bool CZOL_ZUroroDlg::focusNextPrevChild(bool next) {
   return true;
 }
 
-void CZOL_ZUroroDlg::focusInEvent(QFocusEvent* event) {
+void MainWindow::focusInEvent(QFocusEvent* event) {
   QWidget::focusInEvent(event);
   update();  // the ring shows only while the window has the focus
 }
 
-void CZOL_ZUroroDlg::focusOutEvent(QFocusEvent* event) {
+void MainWindow::focusOutEvent(QFocusEvent* event) {
   QWidget::focusOutEvent(event);
   update();
 }

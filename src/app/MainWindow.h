@@ -30,16 +30,16 @@ namespace kestran {
 
 // The main window: owns every record of the run and runs the ordered start-up. It ends the
 // program only through ExitDriver; closing it only hides it.
-class CZOL_ZUroroDlg : public QWidget, public ShellServices {
+class MainWindow : public QWidget, public ShellServices {
   Q_OBJECT
  public:
   // How message boxes are shown; tests replace it to record the texts.
   using MessagePresenter = std::function<void(QWidget* parent, const QString& text)>;
 
-  explicit CZOL_ZUroroDlg(Paths paths, QWidget* parent = nullptr);
+  explicit MainWindow(Paths paths, QWidget* parent = nullptr);
   // The program never destroys its window (the device threads end with the process). Tests
   // destroy it only while no read of the mouse can be blocked: mouse absent or unplugged.
-  ~CZOL_ZUroroDlg() override;
+  ~MainWindow() override;
 
   // `prints`: the presenter writes the text to stderr itself (a start without a window).
   void SetMessagePresenter(MessagePresenter presenter, bool prints = false) {
@@ -96,7 +96,7 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   LanguageMode Language() const { return language_; }
   MacroStore& macros() { return macros_; }
   MacroPageControls* macroControls() { return macroControls_.get(); }
-  // The macro editor over those controls (from start-up step 15).
+  // The macro editor over those controls (made at start-up, after the macro files are read).
   MacroPage* macroPage() { return macroPage_.get(); }
   MainWindowSkin& skin() { return *skin_; }
   MainWindowSkin* skinIfMade() { return skin_.get(); }
@@ -147,7 +147,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   void OnTrayAction(TrayAction action);
   // Suspend, resume: the current profile is sent again.
   void OnPowerEvent();
-  // The driver-exit report, then the system pointer speed back to its default.
+  // The driver-exit report, then the desktop's own pointer speed and wheel lines as they were
+  // before this program first changed them (the user's values, not a fixed default).
   void ExitDevice();
   // Opens the mouse again after the session came back; a copy of the other user that still
   // holds it is waited for a little.
@@ -178,7 +179,8 @@ class CZOL_ZUroroDlg : public QWidget, public ShellServices {
   // Layouts, shape, paint, input dispatch, function menus (made by the constructor).
   std::unique_ptr<MainWindowSkin> skin_;
   MainWindowHost SkinHost();
-  // The macro page's four controls (start-up step 11), shown on the advanced page only.
+  // The macro page's four controls (made at start-up after the layouts), shown on the advanced page
+  // only.
   std::unique_ptr<MacroPageControls> macroControls_;
   // Declared after the controls it uses.
   std::unique_ptr<MacroPage> macroPage_;

@@ -29,7 +29,7 @@ std::string ChooseExchangeFile(QWidget* parent, ExchangeDialog kind, const std::
 // Memory only: CurrentProfile keeps its number and nothing is stored or uploaded until the
 // user applies. Missing keys read as 0; a file that gives no button the primary click (no
 // "Config7", unreadable) gives the factory defaults instead.
-void CZOL_ZUroroDlg::ImportProfile() {
+void MainWindow::ImportProfile() {
   StopRecording(PageNote::StoppedForDialog);  // a recording would take the dialog's keys
   const std::string path = fileChooser_(this, ExchangeDialog::Open, paths_.ProgramFolder);
   if (path.empty()) return;
@@ -38,7 +38,7 @@ void CZOL_ZUroroDlg::ImportProfile() {
 }
 
 // Writes what is in memory, unapplied edits included. A failed write goes unnoticed.
-void CZOL_ZUroroDlg::ExportProfile() {
+void MainWindow::ExportProfile() {
   StopRecording(PageNote::StoppedForDialog);
   const std::string path = fileChooser_(this, ExchangeDialog::Save, paths_.ProgramFolder);
   if (path.empty()) return;
@@ -48,7 +48,7 @@ void CZOL_ZUroroDlg::ExportProfile() {
 
 // The macro page's Import: the chosen file's macros replace the user macros in memory; nothing
 // is saved until a later save writes the user macro file.
-void CZOL_ZUroroDlg::ImportMacros() {
+void MainWindow::ImportMacros() {
   StopRecording(PageNote::StoppedForDialog);
   const std::string path = fileChooser_(this, ExchangeDialog::OpenMacros, paths_.ProgramFolder);
   if (path.empty()) return;
@@ -57,7 +57,7 @@ void CZOL_ZUroroDlg::ImportMacros() {
   update();
 }
 
-void CZOL_ZUroroDlg::ExportMacros() {
+void MainWindow::ExportMacros() {
   StopRecording(PageNote::StoppedForDialog);
   const std::string path = fileChooser_(this, ExchangeDialog::SaveMacros, paths_.ProgramFolder);
   if (path.empty()) return;

@@ -31,7 +31,7 @@ class SingleInstance : public QObject {
   using RestoreHandler = std::function<void(const QByteArray& token)>;
 
   // folder: where the lock and the socket live; empty for the user's runtime folder.
-  explicit SingleInstance(QString name = QStringLiteral("CZOL_ZUroroApp"), QString folder = {});
+  explicit SingleInstance(QString name = QStringLiteral("kestran-k510"), QString folder = {});
   ~SingleInstance() override;
 
   // True when this process is the first instance (it then listens for requests). False when

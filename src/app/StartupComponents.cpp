@@ -24,25 +24,25 @@ constexpr std::chrono::milliseconds kListenerStopWait{5000};
 }  // namespace
 
 // The start-up and exit steps that call into the other subsystems. The order of the steps is
-// kept in CZOL_ZUroroDlg::Initialise and CZOL_ZUroroDlg::ExitDriver.
+// kept in MainWindow::Initialise and MainWindow::ExitDriver.
 
-void CZOL_ZUroroDlg::SetDeviceServices(std::unique_ptr<HidServices> hid,
-                                       std::unique_ptr<SystemMouseSettings> system) {
+void MainWindow::SetDeviceServices(std::unique_ptr<HidServices> hid,
+                                   std::unique_ptr<SystemMouseSettings> system) {
   hid_ = std::move(hid);
   system_ = std::move(system);
 }
 
-void CZOL_ZUroroDlg::RequestRepaint() {
+void MainWindow::RequestRepaint() {
   // Queued: device threads call this and never touch the widget themselves.
   QMetaObject::invokeMethod(
       this, [this] { update(); }, Qt::QueuedConnection);
 }
 
-void CZOL_ZUroroDlg::ClearDeviceEventState() {
+void MainWindow::ClearDeviceEventState() {
   events_.Clear();
 }
 
-void CZOL_ZUroroDlg::StartDeviceThreads() {
+void MainWindow::StartDeviceThreads() {
   if (!hid_) hid_ = CreateHidServices();
   if (!system_) system_ = CreateSystemMouseSettings();
   launcher_ = std::make_unique<SystemProgramLauncher>();
@@ -52,41 +52,41 @@ void CZOL_ZUroroDlg::StartDeviceThreads() {
   threads_->Start();
 }
 
-void CZOL_ZUroroDlg::LoadLayouts() {
+void MainWindow::LoadLayouts() {
   skin_->LoadPageLayouts();
 }
-void CZOL_ZUroroDlg::CreateMacroControls() {
+void MainWindow::CreateMacroControls() {
   macroControls_ = std::make_unique<MacroPageControls>(
       this, [this](QWidget* control) { skin_->StyleControl(control); });
   macroControls_->SetAccessibleNames(language_);
 }
-void CZOL_ZUroroDlg::LoadWarningLayout() {
+void MainWindow::LoadWarningLayout() {
   skin_->LoadWarningLayout();
 }
-void CZOL_ZUroroDlg::BuildWindowShape() {
+void MainWindow::BuildWindowShape() {
   skin_->BuildWindowShape();
 }
 
-void CZOL_ZUroroDlg::LoadMacroFiles() {
+void MainWindow::LoadMacroFiles() {
   LoadMacroFile(paths_.MacroFilePath, macros_, *this);
   LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
 }
 
-void CZOL_ZUroroDlg::ResetEditorState() {
+void MainWindow::ResetEditorState() {
   if (!macroPage_ && macroControls_)
     macroPage_ = std::make_unique<MacroPage>(*macroControls_, macros_, *this, [this] { update(); });
   if (macroPage_) macroPage_->editor().ResetState();
 }
-void CZOL_ZUroroDlg::BuildMenus() {
+void MainWindow::BuildMenus() {
   if (macroPage_) macroPage_->BuildContextMenu(language_);
   tray_->BuildMenu(language_);
 }
 
-void CZOL_ZUroroDlg::StopRecording(PageNote why) {
+void MainWindow::StopRecording(PageNote why) {
   if (macroPage_) macroPage_->recorder().StopRecording(why);
 }
 
-bool CZOL_ZUroroDlg::FindDevice() {
+bool MainWindow::FindDevice() {
   // Removals may be noticed on another thread; the handler always runs on this one.
   hid_->SetRemovalHandler([this](const std::string& path) {
     QMetaObject::invokeMethod(
@@ -95,7 +95,7 @@ bool CZOL_ZUroroDlg::FindDevice() {
   return kestran::FindDevice(link_, *hid_);
 }
 
-void CZOL_ZUroroDlg::ShowUnusableDevice(DeviceAccess access) {
+void MainWindow::ShowUnusableDevice(DeviceAccess access) {
   const std::string text = UnusableDeviceMessage(
       access, access == DeviceAccess::Busy ? link_.busyPath : link_.deniedPath, language_);
   // The line on stderr is for a window start; a presenter that prints already wrote it.
@@ -106,33 +106,33 @@ void CZOL_ZUroroDlg::ShowUnusableDevice(DeviceAccess access) {
   ShowMessage(text);
 }
 
-void CZOL_ZUroroDlg::OnDeviceRemoved(const std::string& path) {
+void MainWindow::OnDeviceRemoved(const std::string& path) {
   if (HandleDeviceChange(link_,
                          DeviceNotification{kDeviceRemoveComplete, kDeviceInterfaceType, path}))
     ExitDriver();
 }
 
-int CZOL_ZUroroDlg::UploadSettings() {
+int MainWindow::UploadSettings() {
   UploadContext context{link_,           settings_,           *system_, paths_.ConfigPath,
                         CurrentProfile_, [this] { update(); }};
   return kestran::UploadSettings(context);
 }
 
-ApplyResult CZOL_ZUroroDlg::ApplyFromCommandLine(int profile) {
+ApplyResult MainWindow::ApplyFromCommandLine(int profile) {
   if (ended_ || !system_) return {};
   return ApplyProfile(
       {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { update(); }},
       profile);
 }
 
-void CZOL_ZUroroDlg::AddTrayIcon() {
+void MainWindow::AddTrayIcon() {
   tray_->Add(QApplication::windowIcon(), QString::fromUtf8(WindowTitle(language_)));
 }
-void CZOL_ZUroroDlg::RemoveTrayIcon() {
+void MainWindow::RemoveTrayIcon() {
   tray_->Remove();
 }
 
-void CZOL_ZUroroDlg::OnTrayAction(TrayAction action) {
+void MainWindow::OnTrayAction(TrayAction action) {
   if (action == TrayAction::ShowWindow) ShowAndRestore();
   if (action == TrayAction::ExitDriver) ExitDriver();
   if (action == TrayAction::About) {
@@ -142,13 +142,13 @@ void CZOL_ZUroroDlg::OnTrayAction(TrayAction action) {
   }
 }
 
-void CZOL_ZUroroDlg::OnPowerEvent() {
+void MainWindow::OnPowerEvent() {
   // Suspend and resume alike: the mouse may have lost its settings. While another user has the
   // seat the mouse is theirs; ours gets the upload when the session is back.
   if (system_ && !ended_ && sessionActive_) UploadSettings();
 }
 
-void CZOL_ZUroroDlg::OnSessionActive(bool active) {
+void MainWindow::OnSessionActive(bool active) {
   if (ended_ || active == sessionActive_) return;
   sessionActive_ = active;
   if (!active) {
@@ -166,7 +166,7 @@ void CZOL_ZUroroDlg::OnSessionActive(bool active) {
   ReopenDevice(kReopenTries);
 }
 
-void CZOL_ZUroroDlg::ReopenDevice(int triesLeft) {
+void MainWindow::ReopenDevice(int triesLeft) {
   if (ended_ || !sessionActive_ || threads_) return;
   ClearDeviceEventState();
   if (link_.found) {  // never closed (see OnSessionActive)
@@ -194,7 +194,7 @@ void CZOL_ZUroroDlg::ReopenDevice(int triesLeft) {
   UploadSettings();
 }
 
-void CZOL_ZUroroDlg::ExitDevice() {
+void MainWindow::ExitDevice() {
   if (system_) kestran::ExitDevice(link_, *system_);
 }
 

@@ -5,9 +5,9 @@
 #include <functional>
 #include <memory>
 
+#include "app/OwnerDrawnMenuWidget.h"
 #include "app/TrayHostWatcher.h"
 #include "app/TrayMenu.h"
-#include "app/ZolMenuWidget.h"
 
 namespace kestran {
 
@@ -46,7 +46,7 @@ class TrayIcon : public QObject {
   QMenu* ContextMenu() const { return icon_ ? icon_->contextMenu() : Popup(); }
   // The menu shown on a right click; nullptr before BuildMenu.
   QMenu* Popup() const { return menu_.Popup(0); }
-  const CZolMenu& menu() const { return menu_; }
+  const OwnerDrawnMenu& menu() const { return menu_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,7 +69,7 @@ class TrayIcon : public QObject {
   bool added_ = false;
   QIcon image_;
   QString tip_;
-  CZolMenu menu_;
+  OwnerDrawnMenu menu_;
 };
 
 // The mouse message the tray callback sees for a platform activation.

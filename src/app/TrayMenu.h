@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/ZolMenu.h"
+#include "app/OwnerDrawnMenu.h"
 #include "settings/ProgramState.h"
 
 namespace kestran {

@@ -136,7 +136,7 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   }
   // From here on a signal ends the program as "Exit Driver" does (set before the window's
   // start-up, so one that arrives during it waits for the event loop).
-  kestran::CZOL_ZUroroDlg* window = nullptr;
+  kestran::MainWindow* window = nullptr;
   kestran::ExitSignals exitSignals([&window](int) {
     if (window != nullptr) window->ExitDriver();
     QApplication::exit(0);
@@ -144,9 +144,9 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
 
   // The window and its device threads live until the process ends: it is never destroyed, so a
   // listener still blocked in a read of the mouse never outlives the handle it reads.
-  window = new kestran::CZOL_ZUroroDlg(kestran::ResolveProgramPaths(app.applicationDirPath()));
+  window = new kestran::MainWindow(kestran::ResolveProgramPaths(app.applicationDirPath()));
   instance.OnRestoreRequested([window](const QByteArray& token) { window->ShowAndRestore(token); });
-  QObject::connect(window, &kestran::CZOL_ZUroroDlg::Ended, &app, [] { QApplication::exit(0); });
+  QObject::connect(window, &kestran::MainWindow::Ended, &app, [] { QApplication::exit(0); });
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
   const auto presenter = window->messagePresenter();
   if (hidden)

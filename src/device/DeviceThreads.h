@@ -129,7 +129,7 @@ bool ListenOnce(DeviceThreadsContext& ctx);
 // deadline: the previous report's send time plus max(delay, 10 ms).
 void ActOnce(DeviceThreadsContext& ctx, PlaybackState& state, const StopSignal& stop);
 
-// The listener and action threads. The program starts them at start-up (step 3, before the
+// The listener and action threads. The program starts them at start-up (before the
 // mouse is opened); it stops them only while its desktop session is inactive (another user
 // has the seat) and starts new ones when it is back; otherwise they end with the process.
 // While nothing happens both sleep: the listener in its read (or, with no readable collection,

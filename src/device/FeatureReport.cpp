@@ -1,5 +1,7 @@
 #include "device/FeatureReport.h"
 
+#include "settings/SlotRanges.h"
+
 namespace kestran {
 
 namespace {
@@ -9,9 +11,6 @@ void Start(ReportBuffer& b, Command c) {
   b[1] = static_cast<uint8_t>(c);
 }
 
-bool ValidSlot(int slot) {
-  return slot >= 0 && slot < kButtonSlots;
-}
 bool ValidStage(int stage) {
   return stage >= 0 && stage < kDpiStages;
 }
@@ -65,7 +64,7 @@ void WriteDpiLevel(ReportBuffer& b, const ProfileSettings& s, int stage) {
 }
 
 void WriteButtonFunction(ReportBuffer& b, int slot, int code) {
-  if (!ValidSlot(slot)) return;
+  if (!IsButtonSlot(slot)) return;
   Start(b, Command::CMD_BUTTON_FUNCTION);
   b[2] = DeviceButtonNumber[slot];
   b[3] = DeviceFunctionNumber(code);
@@ -125,7 +124,7 @@ bool SendDpiLevel(DeviceLink& link, const ProfileSettings& s, int stage) {
   return BuildAndSend(link, [&](ReportBuffer& b) { WriteDpiLevel(b, s, stage); });
 }
 bool SendButtonFunction(DeviceLink& link, const ProfileSettings& s, int slot) {
-  if (!ValidSlot(slot)) return false;
+  if (!IsButtonSlot(slot)) return false;
   return BuildAndSend(link, [&](ReportBuffer& b) { WriteButtonFunction(b, slot, s.K[slot]); });
 }
 bool SendWheel(DeviceLink& link, const ProfileSettings& s) {

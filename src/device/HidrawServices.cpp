@@ -84,8 +84,10 @@ class HidrawHandle : public HidHandle {
         sys_(sys),
         nodePath_(std::move(nodePath)),
         removals_(std::move(removals)) {
-    if (access_ == HidAccess::Read)
+    if (access_ == HidAccess::Read) {
       wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
+      readBuffer_.resize(kHidrawMaxRead);
+    }
   }
   ~HidrawHandle() override {
     sys_.close(fd_);
@@ -103,7 +105,6 @@ class HidrawHandle : public HidHandle {
 
   int ReadInputReport(uint8_t* buffer, std::size_t capacity) override {
     if (access_ != HidAccess::Read || gone_ || buffer == nullptr || capacity == 0) return -1;
-    std::vector<uint8_t> local(kHidrawMaxRead);
     for (;;) {
       // Sleeps in the kernel until a report, a removal or an interruption comes.
       pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_, POLLIN, 0}};
@@ -118,7 +119,7 @@ class HidrawHandle : public HidHandle {
       }
       // Readable, or an error or hang-up that the read itself reports.
       const bool hungUp = (fds[0].revents & POLLHUP) != 0;
-      const ssize_t n = sys_.read(fd_, local.data(), local.size());
+      const ssize_t n = sys_.read(fd_, readBuffer_.data(), readBuffer_.size());
       if (n < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
         if (IsRemovalError(errno) || hungUp) MarkGone();
@@ -131,14 +132,14 @@ class HidrawHandle : public HidHandle {
       const auto size = static_cast<std::size_t>(n);
       if (numbered_) {
         // Every handle on a node sees every report: keep only this collection's own.
-        if (!std::binary_search(inputIds_.begin(), inputIds_.end(), local[0])) continue;
+        if (!std::binary_search(inputIds_.begin(), inputIds_.end(), readBuffer_[0])) continue;
         const std::size_t copied = std::min(size, capacity);
-        std::copy_n(local.begin(), copied, buffer);
+        std::copy_n(readBuffer_.begin(), copied, buffer);
         return static_cast<int>(copied);
       }
       buffer[0] = 0;  // an unnumbered report gets report ID 0 in front
       const std::size_t copied = std::min(size, capacity - 1);
-      std::copy_n(local.begin(), copied, buffer + 1);
+      std::copy_n(readBuffer_.begin(), copied, buffer + 1);
       return static_cast<int>(copied + 1);
     }
   }
@@ -170,6 +171,8 @@ class HidrawHandle : public HidHandle {
   std::string nodePath_;
   std::shared_ptr<HidrawServices::Removals> removals_;
   std::atomic<bool> gone_{false};
+  // Reused by every read: only the listener thread reads a handle, one read at a time.
+  std::vector<uint8_t> readBuffer_;
 };
 
 }  // namespace
@@ -183,6 +186,7 @@ HidrawSyscalls HidrawSyscalls::Real() {
     return ::ioctl(fd, request, argument);
   };
   s.close = [](int fd) { return ::close(fd); };
+  s.flock = [](int fd, int operation) { return ::flock(fd, operation); };
   return s;
 }
 
@@ -319,7 +323,8 @@ std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAcce
   // One writer per mouse: a second copy of the program (another login, another runtime folder,
   // so its single-instance lock is elsewhere) must not interleave its reports with ours. The
   // lock ends with the descriptor.
-  if (access == HidAccess::Write && ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if (access == HidAccess::Write && sys_.flock(fd, LOCK_EX | LOCK_NB) != 0 &&
+      errno == EWOULDBLOCK) {
     sys_.close(fd);
     lastOpenError_ = HidOpenError::Busy;
     return nullptr;

@@ -22,6 +22,7 @@ struct HidrawSyscalls {
   std::function<int(pollfd* fds, nfds_t count, int timeoutMs)> poll;
   std::function<int(int fd, unsigned long request, void* argument)> ioctl;
   std::function<int(int fd)> close;
+  std::function<int(int fd, int operation)> flock;
   static HidrawSyscalls Real();
 };
 

@@ -9,9 +9,6 @@
 namespace kestran {
 
 namespace {
-bool IsUserSlot(int slot) {
-  return slot >= 0 && slot < kStoreSlots;
-}
 // macroNum as a count of list rows; values read from elsewhere may be out of range.
 int UserMacroCount(const MacroStore& store) {
   return std::clamp<int>(store.macroNum, 0, kMaxUserMacros);
@@ -39,7 +36,7 @@ int MacroEditor::ShownMacro() const {
 
 void MacroEditor::ResetState() {
   const int current = store_.currentMacro;
-  const int count = IsUserSlot(current) ? store_.userSlots[current].eventCount : 0;
+  const int count = IsMacroSlot(current) ? store_.userSlots[current].eventCount : 0;
   SelectedRow = count > 0 ? 2 * count - 2 : 0;
 }
 
@@ -47,7 +44,7 @@ void MacroEditor::RefreshEventList(int slot) {
   DownCount = 0;
   UpCount = 0;
   view_.ClearEventList();
-  if (!IsUserSlot(slot)) return;
+  if (!IsMacroSlot(slot)) return;
   const MacroSlot& s = store_.userSlots[slot];
   if (s.eventCount == 0) return;  // the repeat box keeps its text and state
   for (int i = 0; i < s.eventCount; ++i) AppendEventRows(slot, i);
@@ -61,7 +58,7 @@ void MacroEditor::RefreshEventList(int slot) {
 }
 
 void MacroEditor::AppendEventRows(int slot, int i) {
-  if (!IsUserSlot(slot) || i < 0 || i >= kEventPositions) return;
+  if (!IsMacroSlot(slot) || i < 0 || i >= kEventPositions) return;
   const MacroSlot& s = store_.userSlots[slot];
   if (i > 0) view_.AddEventRow(DelayRowText(s.Delay(i - 1)));
   const MacroEvent event = s.Event(i);
@@ -193,7 +190,7 @@ void MacroEditor::ApplyRepeatCount(const std::string& macroFilePath) {
     view_.SetRepeatText("65535");
   }
   const int current = store_.currentMacro;
-  if (IsUserSlot(current)) {
+  if (IsMacroSlot(current)) {
     auto lock = store_.Edit();
     store_.userSlots[current].SetRepeatCount(uint16_t(v));
   }
@@ -202,7 +199,7 @@ void MacroEditor::ApplyRepeatCount(const std::string& macroFilePath) {
 
 void MacroEditor::ToggleRepeatMode() {
   const int current = store_.currentMacro;
-  if (!IsUserSlot(current)) return;
+  if (!IsMacroSlot(current)) return;
   MacroSlot& s = store_.userSlots[current];
   if (s.repeatMode != 0) {
     {

@@ -77,27 +77,27 @@ void MacroRecorder::ToggleRecording() {
   }
   editor_.Recording = true;
   view_.ShowNote(PageNote::None);
-  RecordHeldKeys = {};
-  RecordHeldCount = 0;
-  RefusedHeldPresses = 0;
+  recordHeldKeys_ = {};
+  recordHeldCount_ = 0;
+  refusedHeldPresses_ = 0;
   // A macro list row is a user slot 0..11.
-  RecordSlot = std::min(row, kMaxUserMacros - 1);
+  recordSlot_ = std::min(row, kMaxUserMacros - 1);
   editor_.UpCount = 0;
   editor_.DownCount = 0;
-  RecordCount = 0;
+  recordCount_ = 0;
   {
     auto lock = store_.Edit();
-    MacroSlot& slot = store_.userSlots[size_t(RecordSlot)];
+    MacroSlot& slot = store_.userSlots[size_t(recordSlot_)];
     slot = store_.BlankSlot();
-    SetMacroName(slot, view_.MacroRowText(RecordSlot));
-    store_.currentMacro = RecordSlot;
+    SetMacroName(slot, view_.MacroRowText(recordSlot_));
+    store_.currentMacro = recordSlot_;
     slot.repeatMode = 0;
     slot.SetRepeatCount(1);
   }
   view_.SetRepeatText("1");
   view_.SetRepeatEnabled(false);
   view_.ClearEventList();
-  view_.SelectMacroRow(RecordSlot);
+  view_.SelectMacroRow(recordSlot_);
   view_.Invalidate();
 }
 
@@ -106,7 +106,7 @@ void MacroRecorder::StopRecording(PageNote why) {
   editor_.Recording = false;
   {
     auto lock = store_.Edit();
-    store_.userSlots[size_t(RecordSlot)].eventCount = uint8_t(RecordCount);
+    store_.userSlots[size_t(recordSlot_)].eventCount = uint8_t(recordCount_);
   }
   // The keyboard is the user's again at once, whatever ended the recording.
   if (hook_.IsInstalled()) hook_.Remove();
@@ -119,62 +119,63 @@ void MacroRecorder::KeyNotRecordable() {
 }
 
 bool MacroRecorder::Full() const {
-  return RecordCount >= kMaxRecordedEvents ||
-         (editor_.DownCount >= kMaxRecordedPresses && RecordHeldCount == 0);
+  return recordCount_ >= kMaxRecordedEvents ||
+         (editor_.DownCount >= kMaxRecordedPresses && recordHeldCount_ == 0);
 }
 
 void MacroRecorder::RecordKeyMessage(const KeyMessage& m) {
-  if (m == LastKeyMessage || RecordCount >= kMaxRecordedEvents) {
-    LastKeyMessage = m;
+  if (m.vk > 0xFF) return;  // no macro code; the held list keeps one byte per key
+  if (m == lastKeyMessage_ || recordCount_ >= kMaxRecordedEvents) {
+    lastKeyMessage_ = m;
     if (Full()) StopRecording(PageNote::RecordingFull);
     return;
   }
   const bool down = IsKeyDownKind(m.message);
-  // Refused messages leave LastKeyMessage as it was.
+  // Refused messages leave the last key message as it was.
   if (down && editor_.DownCount >= kMaxRecordedPresses) {
     if (Full()) StopRecording(PageNote::RecordingFull);
     return;  // releases of the keys still held are recorded until the last one
   }
-  if (down && RecordHeldCount >= kMaxHeldKeys) {
+  if (down && recordHeldCount_ >= kMaxHeldKeys) {
     // Nine keys are already down: the held list has no room for a tenth.
-    if (RefusedHeldPresses++ == 0)
+    if (refusedHeldPresses_++ == 0)
       DiagWarning(DiagArea::Macro, "recorder: a tenth key held at once is not recorded");
     return;
   }
-  const int vk = int(m.vk & 0xFF);
-  MacroSlot& slot = store_.userSlots[size_t(RecordSlot)];
+  const int vk = int(m.vk);
+  MacroSlot& slot = store_.userSlots[size_t(recordSlot_)];
   auto lock = store_.Edit();
-  MacroSlot::CodeAction& e = slot.events[size_t(RecordCount)];
+  MacroSlot::CodeAction& e = slot.events[size_t(recordCount_)];
   if (down) {
     e.action = kActionPress;
-    RecordHeldKeys[size_t(RecordHeldCount++)] = uint8_t(vk);
+    recordHeldKeys_[size_t(recordHeldCount_++)] = uint8_t(vk);
   } else {
-    const auto held = RecordHeldKeys.begin();
-    const auto end = held + RecordHeldCount;
+    const auto held = recordHeldKeys_.begin();
+    const auto end = held + recordHeldCount_;
     const auto found = std::find(held, end, uint8_t(vk));
-    if (found == end || m.vk > 0xFF) return;  // its press was not recorded
+    if (found == end) return;  // its press was not recorded
     std::copy(found + 1, end, found);
     *(end - 1) = 0;
-    --RecordHeldCount;
+    --recordHeldCount_;
     e.action = kActionRelease;
   }
   e.code = VkToUsage(vk);
   const int t = ElapsedMs();
-  if (RecordCount > 0) {
-    slot.SetDelay(RecordCount - 1, uint16_t(t));
-    slot.SetDelay(RecordCount, kDefaultEventDelay);
+  if (recordCount_ > 0) {
+    slot.SetDelay(recordCount_ - 1, uint16_t(t));
+    slot.SetDelay(recordCount_, kDefaultEventDelay);
   }
   lock.unlock();
-  editor_.AppendEventRows(RecordSlot, RecordCount);
-  ++RecordCount;
-  LastKeyMessage = m;
+  editor_.AppendEventRows(recordSlot_, recordCount_);
+  ++recordCount_;
+  lastKeyMessage_ = m;
   if (Full()) StopRecording(PageNote::RecordingFull);
 }
 
 int MacroRecorder::ElapsedMs() {
   const int64_t now = clock_();
-  int64_t d = now - LastEventTime;
-  LastEventTime = now;
+  int64_t d = now - lastEventTime_;
+  lastEventTime_ = now;
   // A monotonic clock never goes back; the first call after start measures from 0.
   if (d < 0) d = 0;
   return int(std::min<int64_t>(d, kMaxMeasuredPause));

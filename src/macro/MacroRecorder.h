@@ -80,7 +80,8 @@ class MacroRecorder {
   // Stops a running recording and shows `why` on the page; nothing otherwise.
   void StopRecording(PageNote why = PageNote::None);
   bool Recording() const { return editor_.Recording; }
-  // One key message while recording. Once nothing more can be recorded (216 events, or 108
+  // One key message while recording. A virtual key above 0xFF has no macro code: its press
+  // and its release are ignored alike. Once nothing more can be recorded (216 events, or 108
   // presses and no recorded key still held) the recording stops by itself.
   void RecordKeyMessage(const KeyMessage& message);
   // A key without a macro code was pressed while recording: withheld and not recorded.
@@ -90,17 +91,22 @@ class MacroRecorder {
   // Nothing more can be recorded.
   bool Full() const;
 
-  int RecordSlot = 0;
-  int RecordCount = 0;
-  std::array<uint8_t, kMaxHeldKeys> RecordHeldKeys{};
-  int RecordHeldCount = 0;
-  // Not reset when a recording starts.
-  KeyMessage LastKeyMessage;
-  int64_t LastEventTime = 0;
+  // The user slot of the current (or last) recording.
+  int RecordSlot() const { return recordSlot_; }
+  // Events recorded so far.
+  int RecordCount() const { return recordCount_; }
   // Presses refused because 9 keys were already held (diagnostics and tests).
-  int RefusedHeldPresses = 0;
+  int RefusedHeldPresses() const { return refusedHeldPresses_; }
 
  private:
+  int recordSlot_ = 0;
+  int recordCount_ = 0;
+  std::array<uint8_t, kMaxHeldKeys> recordHeldKeys_{};
+  int recordHeldCount_ = 0;
+  // Not reset when a recording starts.
+  KeyMessage lastKeyMessage_;
+  int64_t lastEventTime_ = 0;
+  int refusedHeldPresses_ = 0;
   MacroStore& store_;
   MacroEditor& editor_;
   MacroEditorView& view_;

@@ -8,9 +8,6 @@
 namespace kestran {
 
 namespace {
-bool ValidSlot(int slot) {
-  return slot >= 0 && slot < kStoreSlots;
-}
 bool ValidPosition(int position) {
   return position >= 0 && position < kEventPositions;
 }
@@ -33,7 +30,7 @@ int RepetitionsFor(const MacroSlot& slot, bool user, int32_t macroMode2) {
 
 bool InsertEvent(MacroStore& store, int slot, int position, uint8_t code, uint8_t action,
                  ShellServices& shell) {
-  if (!ValidSlot(slot)) return false;
+  if (!IsMacroSlot(slot)) return false;
   // Only this thread writes the store, so the count can be checked before taking the lock
   // and the message box shown without holding it.
   if (store.userSlots[slot].eventCount + 1 > kMaxInsertedEvents) {
@@ -56,7 +53,7 @@ bool InsertEvent(MacroStore& store, int slot, int position, uint8_t code, uint8_
 }
 
 void DeleteEvent(MacroStore& store, int slot, int position) {
-  if (!ValidSlot(slot) || position < 0) return;
+  if (!IsMacroSlot(slot) || position < 0) return;
   auto lock = store.Edit();
   MacroSlot& s = store.userSlots[slot];
   const int m = s.eventCount == 0 ? 0 : s.eventCount - 1;
@@ -68,7 +65,7 @@ void DeleteEvent(MacroStore& store, int slot, int position) {
 }
 
 void SetEventDelay(MacroStore& store, int slot, int position, int32_t value) {
-  if (!ValidSlot(slot) || !ValidPosition(position)) return;
+  if (!IsMacroSlot(slot) || !ValidPosition(position)) return;
   auto lock = store.Edit();
   // C++ division truncates toward zero; the byte conversions keep the low 8 bits.
   MacroSlot& s = store.userSlots[slot];

@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "settings/SlotRanges.h"
+
 namespace kestran {
 
 class ShellServices;
 
 // Limits of the store.
 constexpr int kMaxUserMacros = 12;
-constexpr int kStoreSlots = 13;  // per kind; user entry 12 is BlankSlot
 constexpr int kBlankSlotIndex = 12;
 constexpr int kConstMacroCodes = 8;  // codes 31..38 reach constant slots 0..7
 constexpr int kEventPositions = 255;

@@ -330,10 +330,6 @@ int RemoveStaleTemporaryFiles(const std::string& folder) {
   return removed;
 }
 
-}  // namespace kestran
-
-namespace kestran {
-
 int RemoveStaleTemporaryFilesFor(const std::vector<std::string>& files) {
   std::set<std::string> folders;
   for (const std::string& file : files) {

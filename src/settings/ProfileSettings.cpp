@@ -1,11 +1,10 @@
 #include "settings/ProfileSettings.h"
 
+#include "settings/SlotRanges.h"
+
 namespace kestran {
 
 namespace {
-bool ValidSlot(int slot) {
-  return slot >= 0 && slot < kButtonSlots;
-}
 bool ValidStage(int stage) {
   return stage >= 0 && stage < kDpiStages;
 }
@@ -37,7 +36,7 @@ uint8_t CycleByteFromFlags(const ProfileSettings& s) {
 }
 
 void AssignFunction(ProfileSettings& s, int slot, int code) {
-  if (!ValidSlot(slot)) return;
+  if (!IsButtonSlot(slot)) return;
   s.K[slot] = code;
   EnsurePrimaryButton(s, slot);
 }
@@ -47,7 +46,7 @@ void EnsurePrimaryButton(ProfileSettings& s, int assignedSlot) {
     if (s.K[i] == FunctionCode::PrimaryClick) return;
   if (assignedSlot == kButtonSlots - 1)
     s.K[kButtonSlots - 1] = FunctionCode::PrimaryClick;
-  else if (ValidSlot(assignedSlot))
+  else if (IsButtonSlot(assignedSlot))
     s.K[assignedSlot + 1] = FunctionCode::PrimaryClick;
 }
 

@@ -76,12 +76,11 @@ MacroDisplay MainWindowSkin::CurrentMacroDisplay() const {
   const MacroStore& store = records_.macros;
   d.macroNum = store.macroNum;
   d.userMacroName = [&store](int i) {
-    if (i < 0 || i >= kStoreSlots) return std::string();
+    if (!IsMacroSlot(i)) return std::string();
     return QString::fromStdU16String(MacroName(store.userSlots[i])).toStdString();
   };
   const int current = store.currentMacro;
-  d.currentRepeat =
-      current >= 0 && current < kStoreSlots && store.userSlots[current].repeatMode == 1;
+  d.currentRepeat = IsMacroSlot(current) && store.userSlots[current].repeatMode == 1;
   if (host_.macroExtras) host_.macroExtras(d);
   return d;
 }
@@ -321,12 +320,12 @@ void MainWindowSkin::WindowOrigin(int& x, int& y) {
 
 int MainWindowSkin::ShowPrimaryClickWarning(int x, int y) {
   Call(host_.beforeDialog);
-  WarningDlg dialog(menuContext_, QPoint(x, y), window_);
+  WarningDialog dialog(menuContext_, QPoint(x, y), window_);
   return dialog.exec();
 }
 
 void MainWindowSkin::OpenFunctionMenu(int x, int y) {
-  menu_ = new CMenuDlg(menuContext_, window_);
+  menu_ = new FunctionMenuWindow(menuContext_, window_);
   menu_->Open(QPoint(x, y));
 }
 

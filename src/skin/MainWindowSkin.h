@@ -98,7 +98,7 @@ class MainWindowSkin : private DispatchActions {
   MenuState& menuState() { return menuState_; }
   InputDispatch& dispatch() { return dispatch_; }
   MainPainter& painter() { return painter_; }
-  CMenuDlg* functionMenu() const { return menu_; }
+  FunctionMenuWindow* functionMenu() const { return menu_; }
   MacroDisplay CurrentMacroDisplay() const;
   // Called when the ring moves (screen readers follow it).
   void SetFocusListener(std::function<void(const RegionKey&)> listener) {
@@ -149,7 +149,7 @@ class MainWindowSkin : private DispatchActions {
   InputDispatch dispatch_;
   MenuState menuState_;
   MenuContext menuContext_;
-  QPointer<CMenuDlg> menu_;
+  QPointer<FunctionMenuWindow> menu_;
   QRegion pending_;
   std::optional<RegionKey> focused_;
   std::function<void(const RegionKey&)> focusListener_;

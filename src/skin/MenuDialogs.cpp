@@ -39,9 +39,9 @@ const QColor kRedText(255, 0, 0);
 const QColor kWhiteText(255, 255, 255);
 }  // namespace
 
-// ---- CMenuDlg
+// ---- FunctionMenuWindow
 
-CMenuDlg::CMenuDlg(MenuContext& context, QWidget* owner)
+FunctionMenuWindow::FunctionMenuWindow(MenuContext& context, QWidget* owner)
     : QWidget(owner, kPopupFlags), ctx_(context) {
   SetupSkinnedWindow(this);
   setWindowTitle(QStringLiteral("MainMenuDlg"));
@@ -51,7 +51,7 @@ CMenuDlg::CMenuDlg(MenuContext& context, QWidget* owner)
   ctx_.state.MenuHoverRow = kNoRegion;
 }
 
-void CMenuDlg::Open(const QPoint& anchor) {
+void FunctionMenuWindow::Open(const QPoint& anchor) {
   setGeometry(anchor.x(), anchor.y(), kMenuPopupSize, kMenuPopupSize);
   const QRect visible(0, 0, width_, kMenuRows * rowHeight_ + 1);
   if (width_ <= 0 || rowHeight_ <= 0) return;  // no readable mask: nothing to show
@@ -62,7 +62,7 @@ void CMenuDlg::Open(const QPoint& anchor) {
   show();
 }
 
-void CMenuDlg::paintEvent(QPaintEvent*) {
+void FunctionMenuWindow::paintEvent(QPaintEvent*) {
   QImage surface = ctx_.images.Get(QStringLiteral("/menu_normal.jpg"));
   if (surface.isNull()) {
     surface = QImage(qMax(width_, 1), qMax(kMenuRows * rowHeight_ + 1, 1), QImage::Format_RGB32);
@@ -86,7 +86,7 @@ void CMenuDlg::paintEvent(QPaintEvent*) {
   DrawImagePart(window, surface, QRect(0, 0, width_, kMenuRows * rowHeight_ + 1));
 }
 
-void CMenuDlg::Refresh() {
+void FunctionMenuWindow::Refresh() {
   update();
   if (submenu_) {
     submenu_->hide();
@@ -96,7 +96,7 @@ void CMenuDlg::Refresh() {
   const int row = ctx_.state.MenuHoverRow;
   if (row < 7 || row > 10) return;
   const int macroNum = ctx_.macros().macroNum;
-  submenu_ = new CSubMenuDlg(ctx_, this);
+  submenu_ = new FunctionSubmenuWindow(ctx_, this);
   const QPoint origin = geometry().topLeft();
   submenu_->setGeometry(origin.x() + width_, origin.y() + SubmenuOffset(row, rowHeight_, macroNum),
                         kMenuPopupSize, kSubmenuPopupHeight);
@@ -104,7 +104,7 @@ void CMenuDlg::Refresh() {
   if (submenu_->visibleHeight() > 0 && submenu_->width() > 0) submenu_->show();
 }
 
-void CMenuDlg::mouseMoveEvent(QMouseEvent* e) {
+void FunctionMenuWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
   const int row = MenuRowAt(pt.x(), pt.y(), width_, rowHeight_);
   const int previous = ctx_.state.MenuHoverRow;
@@ -112,13 +112,13 @@ void CMenuDlg::mouseMoveEvent(QMouseEvent* e) {
   if (row != previous) Refresh();
 }
 
-void CMenuDlg::mousePressEvent(QMouseEvent* e) {
+void FunctionMenuWindow::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;
   Refresh();
 }
 
-void CMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
+void FunctionMenuWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = false;
   Refresh();
@@ -130,9 +130,9 @@ void CMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
   }
 }
 
-// ---- CSubMenuDlg
+// ---- FunctionSubmenuWindow
 
-CSubMenuDlg::CSubMenuDlg(MenuContext& context, CMenuDlg* menu)
+FunctionSubmenuWindow::FunctionSubmenuWindow(MenuContext& context, FunctionMenuWindow* menu)
     : QWidget(menu, kPopupFlags), ctx_(context), menu_(menu) {
   SetupSkinnedWindow(this);
   const QImage& mask = ctx_.images.Get(QStringLiteral("/advanced menu_mask.jpg"));
@@ -146,7 +146,7 @@ CSubMenuDlg::CSubMenuDlg(MenuContext& context, CMenuDlg* menu)
   pressed_ = false;
 }
 
-void CSubMenuDlg::paintEvent(QPaintEvent*) {
+void FunctionSubmenuWindow::paintEvent(QPaintEvent*) {
   QImage surface = ctx_.images.Get(QStringLiteral("/advanced menu_normal.jpg"));
   if (surface.isNull()) {
     surface = QImage(qMax(width_, 1), qMax(visibleHeight(), 1), QImage::Format_RGB32);
@@ -171,7 +171,7 @@ void CSubMenuDlg::paintEvent(QPaintEvent*) {
   DrawImagePart(window, surface, QRect(0, 0, width_, visibleHeight()));
 }
 
-void CSubMenuDlg::mouseMoveEvent(QMouseEvent* e) {
+void FunctionSubmenuWindow::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
   const int item = SubmenuItemAt(pt.x(), pt.y(), width_, itemHeight_, count_);
   if (item != hover_) {
@@ -180,13 +180,13 @@ void CSubMenuDlg::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
-void CSubMenuDlg::mousePressEvent(QMouseEvent* e) {
+void FunctionSubmenuWindow::mousePressEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = true;
   update();
 }
 
-void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
+void FunctionSubmenuWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = false;
   if (hover_ == kNoRegion) return;
@@ -199,9 +199,9 @@ void CSubMenuDlg::mouseReleaseEvent(QMouseEvent* e) {
   deleteLater();
 }
 
-// ---- WarningDlg
+// ---- WarningDialog
 
-WarningDlg::WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owner)
+WarningDialog::WarningDialog(MenuContext& context, const QPoint& anchor, QWidget* owner)
     : QDialog(owner, kPopupFlags), ctx_(context) {
   SetupSkinnedWindow(this);
   setModal(true);
@@ -212,7 +212,7 @@ WarningDlg::WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owne
   setGeometry(QRect(anchor, size));
 }
 
-void WarningDlg::paintEvent(QPaintEvent*) {
+void WarningDialog::paintEvent(QPaintEvent*) {
   QPainter p(this);
   BeginShapedPaint(p, *this);  // the image's corners outside the shape are not drawn
   const QImage& normal = ctx_.images.Get(QStringLiteral("/warning_normal.jpg"));
@@ -231,7 +231,7 @@ void WarningDlg::paintEvent(QPaintEvent*) {
     DrawCentred(p, m, layout.Region(k), layout.Label(k), kRedText);
 }
 
-void WarningDlg::mouseMoveEvent(QMouseEvent* e) {
+void WarningDialog::mouseMoveEvent(QMouseEvent* e) {
   const QPoint pt = e->position().toPoint();
   ctx_.state.WarningHover = WarningHoverAt(ctx_.layouts.WarningLayout, pt.x(), pt.y());
   if (ctx_.state.WarningHover != ctx_.state.PreviousWarningHover) {
@@ -240,7 +240,7 @@ void WarningDlg::mouseMoveEvent(QMouseEvent* e) {
   }
 }
 
-void WarningDlg::mouseReleaseEvent(QMouseEvent* e) {
+void WarningDialog::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   const int hover = ctx_.state.WarningHover;
   if (hover == 1 || hover == 2) done(hover);

@@ -24,20 +24,20 @@ struct MenuContext {
   std::function<void()> paintMainNow;
 };
 
-class CSubMenuDlg;
+class FunctionSubmenuWindow;
 
 // The function menu: ten rows from the menu images; rows 1..6 choose, 7..10 open a submenu.
 // The menu, its submenu and the warning are popups of their owner (Wayland places them
 // relative to it), at the positions the main window computes in Qt's global coordinates.
-class CMenuDlg : public QWidget {
+class FunctionMenuWindow : public QWidget {
   Q_OBJECT
  public:
-  CMenuDlg(MenuContext& context, QWidget* owner);
+  FunctionMenuWindow(MenuContext& context, QWidget* owner);
   // Moves to the anchor with the popup size and shows the menu.
   void Open(const QPoint& anchor);
   int menuWidth() const { return width_; }
   int rowHeight() const { return rowHeight_; }
-  CSubMenuDlg* submenu() const { return submenu_; }
+  FunctionSubmenuWindow* submenu() const { return submenu_; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -53,14 +53,14 @@ class CMenuDlg : public QWidget {
   int width_ = 0;
   int rowHeight_ = 0;
   bool pressed_ = false;
-  QPointer<CSubMenuDlg> submenu_;
+  QPointer<FunctionSubmenuWindow> submenu_;
 };
 
 // The submenu of one of the rows 7..10 (MenuState::MenuHoverRow when it was created).
-class CSubMenuDlg : public QWidget {
+class FunctionSubmenuWindow : public QWidget {
   Q_OBJECT
  public:
-  CSubMenuDlg(MenuContext& context, CMenuDlg* menu);
+  FunctionSubmenuWindow(MenuContext& context, FunctionMenuWindow* menu);
   int itemCount() const { return count_; }
   int itemHeight() const { return itemHeight_; }
   int row() const { return row_; }
@@ -76,7 +76,7 @@ class CSubMenuDlg : public QWidget {
 
  private:
   MenuContext& ctx_;
-  CMenuDlg* menu_;
+  FunctionMenuWindow* menu_;
   int row_ = 0;
   int width_ = 0;
   int itemHeight_ = 0;
@@ -87,10 +87,10 @@ class CSubMenuDlg : public QWidget {
 
 // The primary-click warning: modal, shaped by "/warning_mask.bmp", placed at the menu's
 // anchor. exec() gives 1 (confirm) or 2 (cancel).
-class WarningDlg : public QDialog {
+class WarningDialog : public QDialog {
   Q_OBJECT
  public:
-  WarningDlg(MenuContext& context, const QPoint& anchor, QWidget* owner);
+  WarningDialog(MenuContext& context, const QPoint& anchor, QWidget* owner);
   void reject() override { done(2); }
 
  protected:

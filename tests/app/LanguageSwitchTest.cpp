@@ -39,7 +39,7 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
   std::vector<QString> messages;
-  CZOL_ZUroroDlg window(
+  MainWindow window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
@@ -90,7 +90,7 @@ TEST(LanguageSwitch, AMissingLayoutFileOfTheNewLanguageEndsTheProgram) {
   std::filesystem::remove(folder.File("skins/INI_EN/LBWarning_en.ini"));
   test::TempDir mouse;
   std::vector<QString> messages;
-  CZOL_ZUroroDlg window(
+  MainWindow window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());

@@ -323,7 +323,7 @@ std::pair<int, int> InkColumns(const QImage& image, const QRect& band, QRgb back
 TEST(EventMenu, EveryItemShowsItsWholeTextClearOfTheSubmenuArrow) {
   const QRgb background = qRgb(kMenuBackground.r, kMenuBackground.g, kMenuBackground.b);
   for (LanguageMode mode : {LanguageMode::English, LanguageMode::Chinese}) {
-    CZolMenu menu;
+    OwnerDrawnMenu menu;
     menu.Load(EventMenuResource(mode));
     std::vector<QMenu*> menus{menu.Popup(0)};
     int items = 0;
@@ -332,7 +332,7 @@ TEST(EventMenu, EveryItemShowsItsWholeTextClearOfTheSubmenuArrow) {
       popup->popup(QPoint(0, 0));
       const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
       for (QAction* action : popup->actions()) {
-        const QString text = QString::fromStdString(ZolItemOf(action)->text);
+        const QString text = QString::fromStdString(MenuItemOf(action)->text);
         SCOPED_TRACE(text.toStdString());
         ++items;
         if (action->menu()) menus.push_back(action->menu());
@@ -401,7 +401,7 @@ struct WindowOnVirtualMouse {
   }
   test::TempDir mouse;
   VirtualK510* device = nullptr;
-  CZOL_ZUroroDlg window;
+  MainWindow window;
 };
 
 TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage) {
@@ -418,7 +418,7 @@ TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage)
                                    "\n1=" + FormatMacroRecord(b) + "\n");
   folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
   WindowOnVirtualMouse run(folder);
-  CZOL_ZUroroDlg& window = run.window;
+  MainWindow& window = run.window;
   ASSERT_TRUE(window.Initialise());
   ASSERT_NE(window.macroPage(), nullptr);
   EXPECT_EQ(window.macroPage()->editor().SelectedRow, 4);
@@ -460,7 +460,7 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
   test::TempDir folder;
   WriteTwoLanguages(folder);
   WindowOnVirtualMouse run(folder);
-  CZOL_ZUroroDlg& window = run.window;
+  MainWindow& window = run.window;
   MacroPage* shown = nullptr;
   int dialogs = 0, dialogsWhileRecording = 0;
   const auto dialog = [&] {

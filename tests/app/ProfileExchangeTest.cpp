@@ -39,8 +39,8 @@ class ExchangeWindow {
     device_->Inject("unplug");  // the listener's read returns before the window goes
     for (int i = 0; i < 100 && !window_.HasEnded(); ++i) QCoreApplication::processEvents();
   }
-  CZOL_ZUroroDlg& operator*() { return window_; }
-  CZOL_ZUroroDlg* operator->() { return &window_; }
+  MainWindow& operator*() { return window_; }
+  MainWindow* operator->() { return &window_; }
   bool initialised() const { return initialised_; }
 
   test::TempDir folder;
@@ -49,7 +49,7 @@ class ExchangeWindow {
   std::vector<std::pair<ExchangeDialog, std::string>> dialogs;
 
  private:
-  CZOL_ZUroroDlg window_;
+  MainWindow window_;
   VirtualK510* device_ = nullptr;
   bool initialised_ = false;
 };

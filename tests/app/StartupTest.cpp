@@ -35,10 +35,10 @@ void WriteEmptyLayouts(const test::TempDir& folder) {
 
 StartupRun RunStartup(const test::TempDir& folder) {
   StartupRun run;
-  CZOL_ZUroroDlg window(
+  MainWindow window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   window.SetMessagePresenter([&](QWidget*, const QString& text) { run.messages.push_back(text); });
-  QObject::connect(&window, &CZOL_ZUroroDlg::Ended, [&] { ++run.endedSignals; });
+  QObject::connect(&window, &MainWindow::Ended, [&] { ++run.endedSignals; });
   run.initialised = window.Initialise();
   run.ended = window.HasEnded();
   return run;
@@ -84,7 +84,7 @@ TEST(Startup, AnInaccessibleMouseShowsTheAccessMessageAndEnds) {
     auto system = std::make_unique<test::RecordingMouseSettings>(systemWrites);
     StartupRun run;
     {
-      CZOL_ZUroroDlg window(
+      MainWindow window(
           Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
       window.SetMessagePresenter(
           [&](QWidget*, const QString& text) { run.messages.push_back(text); });
@@ -124,7 +124,7 @@ TEST(Startup, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheMouseIsOpened) {
   std::vector<std::string> system;
   std::vector<QString> messages;
   {
-    CZOL_ZUroroDlg window(
+    MainWindow window(
         Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
     window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
     window.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
@@ -150,7 +150,7 @@ TEST(MacroPageControls, ShownAtTheirBoxesOnlyOnTheAdvancedPage) {
   std::vector<std::string> system;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  CZOL_ZUroroDlg window(
+  MainWindow window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   window.SetDeviceServices(std::move(virtualMouse),
                            std::make_unique<RecordingMouseSettings>(system));
@@ -186,12 +186,12 @@ TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
   std::vector<QString> messages;
   int ended = 0;
   {
-    CZOL_ZUroroDlg window(
+    MainWindow window(
         Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
     window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
     window.SetDeviceServices(std::move(virtualMouse),
                              std::make_unique<RecordingMouseSettings>(system));
-    QObject::connect(&window, &CZOL_ZUroroDlg::Ended, [&] { ++ended; });
+    QObject::connect(&window, &MainWindow::Ended, [&] { ++ended; });
     ASSERT_TRUE(window.Initialise());
 
     const auto reports = Lines(mouse.Read("reports.log"));

@@ -183,7 +183,7 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   test::TempDir mouse;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  CZOL_ZUroroDlg window(
+  MainWindow window(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   std::vector<QString> messages;
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });

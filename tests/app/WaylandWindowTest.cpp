@@ -84,8 +84,8 @@ TEST(WaylandWindow, ShapeShowsAndASecondStartBringsBackTheMinimisedWindow) {
   test::TempDir mouse;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  CZOL_ZUroroDlg window(Paths::For(folder.path(), (kDist + "/skins").toStdString(),
-                                   (kDist + "/constMacro.dat").toStdString()));
+  MainWindow window(Paths::For(folder.path(), (kDist + "/skins").toStdString(),
+                               (kDist + "/constMacro.dat").toStdString()));
   std::vector<QString> messages;  // none expected; collected so that no dialog blocks
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   window.SetDeviceServices(std::move(virtualMouse),

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/hidraw.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -398,6 +399,48 @@ TEST_F(HidrawReadTest, DeliversOnlyTheCollectionsOwnReportsCutToTheBuffer) {
   EXPECT_EQ(ReadInputReport(link), 3);
   EXPECT_EQ(link.inputBuffer[1], 0xF2);
   EXPECT_EQ(link.inputBuffer[2], 0x80);
+}
+
+TEST_F(HidrawReadTest, ReadsReuseTheHandlesOwnBuffer) {
+  std::vector<const void*> buffers;
+  const auto read = sys_.read;
+  sys_.read = [&](int fd, void* buffer, size_t length) {
+    buffers.push_back(buffer);
+    return read(fd, buffer, length);
+  };
+  const auto vendor = Open("hidraw0#2", HidAccess::Read);
+  ASSERT_NE(vendor, nullptr);
+  Feed({0x06, 0xF5});
+  Feed({0x06, 0xF2});
+  Bytes buffer(8, 0);
+  ASSERT_EQ(vendor->ReadInputReport(buffer.data(), buffer.size()), 2);
+  ASSERT_EQ(vendor->ReadInputReport(buffer.data(), buffer.size()), 2);
+  EXPECT_EQ(buffer[1], 0xF2);
+  ASSERT_EQ(buffers.size(), 2u);
+  EXPECT_EQ(buffers[0], buffers[1]);
+}
+
+// The one-writer lock goes through the syscall seam like every other call: a writer that
+// finds it held is refused as busy and its descriptor closed; readers take no lock.
+TEST_F(HidrawReadTest, TheWriterLockGoesThroughTheSeam) {
+  std::vector<int> locked, closed;
+  sys_.flock = [&](int fd, int operation) {
+    locked.push_back(fd);
+    EXPECT_EQ(operation, LOCK_EX | LOCK_NB);
+    errno = EWOULDBLOCK;
+    return -1;
+  };
+  sys_.close = [&](int fd) {
+    closed.push_back(fd);
+    return ::close(fd);
+  };
+  EXPECT_NE(Open("hidraw0#2", HidAccess::Read), nullptr);
+  EXPECT_TRUE(locked.empty());
+  EXPECT_EQ(Open("hidraw0#3", HidAccess::Write), nullptr);
+  EXPECT_EQ(hid_->LastOpenError(), HidOpenError::Busy);
+  ASSERT_EQ(locked.size(), 1u);
+  EXPECT_EQ(closed.back(), locked[0]);
+  hid_.reset();  // its seam refers to this test's locals
 }
 
 TEST_F(HidrawReadTest, UnnumberedReportsGetIdZeroInFront) {

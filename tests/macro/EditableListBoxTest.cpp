@@ -16,8 +16,8 @@ struct ListBox {
     list.resize(200, 120);
     list.show();
     list.setCurrentRow(3);
-    QObject::connect(&list, &CEditableListBox::editFinished, [this] { ++finished; });
-    QObject::connect(&list, &CEditableListBox::rowTextChanged, [this](int row, const QString& old) {
+    QObject::connect(&list, &EditableListBox::editFinished, [this] { ++finished; });
+    QObject::connect(&list, &EditableListBox::rowTextChanged, [this](int row, const QString& old) {
       changed.push_back({row, old});
     });
   }
@@ -30,12 +30,12 @@ struct ListBox {
     QApplication::sendEvent(w, &e);
     Release(w, key);
   }
-  CEditableListBox list;
+  EditableListBox list;
   int finished = 0;
   std::vector<std::pair<int, QString>> changed;
 };
 
-TEST(CEditableListBox, OnlyCharacterCodeOneOpensTheEditorOverTheSelectedRow) {
+TEST(EditableListBox, OnlyCharacterCodeOneOpensTheEditorOverTheSelectedRow) {
   ListBox box;
   for (int code : {int('a'), 2, 13}) {
     box.list.Character(code);
@@ -46,7 +46,7 @@ TEST(CEditableListBox, OnlyCharacterCodeOneOpensTheEditorOverTheSelectedRow) {
   EXPECT_EQ(box.list.inPlaceEdit(), nullptr);
 
   box.list.Character(1);
-  CEditHelper* edit = box.list.inPlaceEdit();
+  DelayEditor* edit = box.list.inPlaceEdit();
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(box.list.editRow(), 3);
   EXPECT_EQ(box.list.editRequest(), 0);
@@ -62,7 +62,7 @@ TEST(CEditableListBox, OnlyCharacterCodeOneOpensTheEditorOverTheSelectedRow) {
   EXPECT_EQ(none.list.inPlaceEdit(), nullptr);
 }
 
-TEST(CEditableListBox, ReturnFocusLossScrollAndResizeKeepTheTextEscapeDropsIt) {
+TEST(EditableListBox, ReturnFocusLossScrollAndResizeKeepTheTextEscapeDropsIt) {
   enum class End { Return, Escape, FocusLoss, Scroll, Resize, Twice };
   const struct {
     End end;
@@ -73,7 +73,7 @@ TEST(CEditableListBox, ReturnFocusLossScrollAndResizeKeepTheTextEscapeDropsIt) {
     SCOPED_TRACE(int(c.end));
     ListBox box;
     box.list.Character(1);
-    CEditHelper* edit = box.list.inPlaceEdit();
+    DelayEditor* edit = box.list.inPlaceEdit();
     ASSERT_NE(edit, nullptr);
     edit->setText(QStringLiteral("250"));
     switch (c.end) {
@@ -108,7 +108,7 @@ TEST(CEditableListBox, ReturnFocusLossScrollAndResizeKeepTheTextEscapeDropsIt) {
   }
 }
 
-TEST(CEditableListBox, AnUnchangedTextReportsTheEndButNoChange) {
+TEST(EditableListBox, AnUnchangedTextReportsTheEndButNoChange) {
   ListBox box;
   box.list.Character(1);
   box.Tap(box.list.inPlaceEdit(), Qt::Key_Return);
@@ -116,11 +116,11 @@ TEST(CEditableListBox, AnUnchangedTextReportsTheEndButNoChange) {
   EXPECT_TRUE(box.changed.empty());
 }
 
-TEST(CEditableListBox, AReleaseWhosePressCameBeforeTheEditorOpenedDoesNotEndIt) {
+TEST(EditableListBox, AReleaseWhosePressCameBeforeTheEditorOpenedDoesNotEndIt) {
   for (int key : {int(Qt::Key_Return), int(Qt::Key_Escape)}) {
     ListBox box;
     box.list.Character(1);
-    CEditHelper* edit = box.list.inPlaceEdit();
+    DelayEditor* edit = box.list.inPlaceEdit();
     ASSERT_NE(edit, nullptr);
     box.Release(edit, key);  // the key that chose the command opening the editor
     EXPECT_EQ(box.list.inPlaceEdit(), edit) << key;
@@ -129,11 +129,11 @@ TEST(CEditableListBox, AReleaseWhosePressCameBeforeTheEditorOpenedDoesNotEndIt) 
   }
 }
 
-TEST(CEditableListBox, TheGateDecidesWhichRowsOpenAndTheEndNamesTheRow) {
+TEST(EditableListBox, TheGateDecidesWhichRowsOpenAndTheEndNamesTheRow) {
   ListBox box;
   box.list.SetEditGate([](int row) { return row % 2 == 1; });
   int endedRow = -2;
-  QObject::connect(&box.list, &CEditableListBox::editFinished, [&](int row) { endedRow = row; });
+  QObject::connect(&box.list, &EditableListBox::editFinished, [&](int row) { endedRow = row; });
   box.list.setCurrentRow(2);
   box.list.Character(1);
   EXPECT_EQ(box.list.inPlaceEdit(), nullptr);

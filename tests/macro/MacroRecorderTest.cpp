@@ -100,6 +100,12 @@ TEST(MacroRecorder, RecordsKeyMessagesAsEventsWithMeasuredPauses) {
       {"presses and releases with Alt held (system kinds) are recorded",
        {{0, kSysKeyDown, 0xA4}, {10, kSysKeyDown, kVkA}, {20, kSysKeyUp, kVkA}, {30, kKeyUp, 0xA4}},
        {{226, 1, 10}, {kUsageA, 1, 10}, {kUsageA, 2, 10}, {226, 2, 30}}},
+      {"a virtual key above 0xFF is ignored, press and release alike, not taken as its low byte",
+       {{0, kKeyDown, 0x100 + kVkA},
+        {10, kKeyDown, kVkA},
+        {20, kKeyUp, 0x100 + kVkA},
+        {30, kKeyUp, kVkA}},
+       {{kUsageA, 1, 20}, {kUsageA, 2, 30}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +130,7 @@ TEST(MacroRecorder, StartClearsTheSelectedMacroAndDisablesItsRepeatCount) {
   r.view.repeatEnabled = true;
   r.recorder.ToggleRecording();
   EXPECT_TRUE(r.hook.installed);
-  EXPECT_EQ(r.recorder.RecordSlot, 1);
+  EXPECT_EQ(r.recorder.RecordSlot(), 1);
   EXPECT_EQ(r.store.currentMacro, 1);
   const MacroSlot& s = r.store.userSlots[1];
   EXPECT_EQ(MacroName(s), u"second");
@@ -163,7 +169,7 @@ TEST(MacroRecorder, LimitsOf108PressesAnd216EventsAndNineHeldKeys) {
   // 108 taps of A..Z and digits in turn: 216 events.
   const auto key = [](int i) { return uint32_t('A' + i % 26); };
   for (int i = 0; i < 108; ++i) r.Play({{i * 10, kKeyDown, key(i)}, {i * 10 + 5, kKeyUp, key(i)}});
-  EXPECT_EQ(r.recorder.RecordCount, 216);
+  EXPECT_EQ(r.recorder.RecordCount(), 216);
   // Full: it stopped by itself, gave the keyboard back and said why.
   EXPECT_FALSE(r.recorder.Recording());
   EXPECT_FALSE(r.hook.installed);
@@ -179,11 +185,11 @@ TEST(MacroRecorder, LimitsOf108PressesAnd216EventsAndNineHeldKeys) {
     p.Play({{i, kKeyDown, key(i)}});
     if (!held(i)) p.Play({{i, kKeyUp, key(i)}});
   }
-  const int before = p.recorder.RecordCount;
+  const int before = p.recorder.RecordCount();
   p.Play({{200, kKeyDown, '0'}, {201, kKeyUp, '0'}});
-  EXPECT_EQ(p.recorder.RecordCount, before);
+  EXPECT_EQ(p.recorder.RecordCount(), before);
   p.Play({{202, kKeyUp, key(107)}});
-  EXPECT_EQ(p.recorder.RecordCount, before + 1);
+  EXPECT_EQ(p.recorder.RecordCount(), before + 1);
   EXPECT_EQ(p.editor.DownCount, 108);
   // Once the last key still held is released nothing more can be recorded: it stops.
   EXPECT_TRUE(p.recorder.Recording());
@@ -197,10 +203,10 @@ TEST(MacroRecorder, LimitsOf108PressesAnd216EventsAndNineHeldKeys) {
   Recording h;
   h.recorder.ToggleRecording();
   for (int i = 0; i < 10; ++i) h.Play({{i, kKeyDown, key(i)}});
-  EXPECT_EQ(h.recorder.RecordCount, 9);
-  EXPECT_EQ(h.recorder.RefusedHeldPresses, 1);
+  EXPECT_EQ(h.recorder.RecordCount(), 9);
+  EXPECT_EQ(h.recorder.RefusedHeldPresses(), 1);
   h.Play({{20, kKeyUp, key(9)}, {21, kKeyUp, key(0)}, {22, kKeyDown, key(9)}});
-  EXPECT_EQ(h.recorder.RecordCount, 11);
+  EXPECT_EQ(h.recorder.RecordCount(), 11);
   EXPECT_EQ(h.Events().size(), 0u);  // not stopped yet
   h.recorder.ToggleRecording();
   EXPECT_EQ(h.Events()[9], (Recorded{kUsageA, 2, 1}));

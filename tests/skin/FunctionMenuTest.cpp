@@ -77,9 +77,9 @@ class FunctionMenuTest : public ::testing::Test {
     owner.setGeometry(0, 0, 400, 400);
   }
 
-  CMenuDlg* OpenMenu(int slot) {
+  FunctionMenuWindow* OpenMenu(int slot) {
     editedSlot = slot;
-    auto* menu = new CMenuDlg(context, &owner);
+    auto* menu = new FunctionMenuWindow(context, &owner);
     menu->Open(anchor);
     return menu;
   }
@@ -123,7 +123,7 @@ TEST_F(FunctionMenuTest, PrimaryClickCases) {
     SCOPED_TRACE(c.slot);
     for (int i = 0; i < 6; ++i) settings.K[i] = i == c.onlyPrimarySlot ? 1 : 0;
     EXPECT_TRUE(NeedsPrimaryClickWarning(settings, c.slot));
-    QPointer<CMenuDlg> menu = OpenMenu(c.slot);
+    QPointer<FunctionMenuWindow> menu = OpenMenu(c.slot);
     Click(menu, Row(c.row));
     for (int i = 0; i < 6; ++i) EXPECT_EQ(settings.K[i], c.expected[i]) << i;
     EXPECT_FALSE(menu->isVisible());
@@ -133,7 +133,7 @@ TEST_F(FunctionMenuTest, PrimaryClickCases) {
 }
 
 TEST_F(FunctionMenuTest, MenuGeometryAndTheBottomLine) {
-  CMenuDlg* menu = OpenMenu(1);
+  FunctionMenuWindow* menu = OpenMenu(1);
   // No larger than its region: where a mask only limits input (Wayland) nothing else shows.
   EXPECT_EQ(menu->geometry(), QRect(anchor, QSize(kMenuWidth, 10 * kRowHeight + 1)));
   EXPECT_EQ(menu->mask().boundingRect(), QRect(0, 0, kMenuWidth, 10 * kRowHeight + 1));
@@ -146,7 +146,7 @@ TEST_F(FunctionMenuTest, MenuGeometryAndTheBottomLine) {
 }
 
 TEST_F(FunctionMenuTest, HoveredRowShowsFromOverOrDownImage) {
-  CMenuDlg* menu = OpenMenu(1);
+  FunctionMenuWindow* menu = OpenMenu(1);
   auto pixel = [&](int row) {
     const QImage shot = menu->grab().toImage();
     return shot.pixelColor(2, kRowHeight * (row - 1) + 1);
@@ -160,10 +160,10 @@ TEST_F(FunctionMenuTest, HoveredRowShowsFromOverOrDownImage) {
 }
 
 TEST_F(FunctionMenuTest, MacroSubmenuListsUserMacros) {
-  CMenuDlg* menu = OpenMenu(1);
+  FunctionMenuWindow* menu = OpenMenu(1);
   Send(menu, QEvent::MouseMove, Row(9));
   ASSERT_NE(menu->submenu(), nullptr);
-  CSubMenuDlg* sub = menu->submenu();
+  FunctionSubmenuWindow* sub = menu->submenu();
   EXPECT_EQ(sub->itemCount(), 3);
   EXPECT_TRUE(sub->isVisible());
   EXPECT_EQ(sub->geometry(),
@@ -182,9 +182,9 @@ TEST_F(FunctionMenuTest, MacroSubmenuListsUserMacros) {
 }
 
 TEST_F(FunctionMenuTest, SubmenuChoiceAssignsAndClosesTheMenu) {
-  CMenuDlg* menu = OpenMenu(3);
+  FunctionMenuWindow* menu = OpenMenu(3);
   Send(menu, QEvent::MouseMove, Row(8));
-  CSubMenuDlg* sub = menu->submenu();
+  FunctionSubmenuWindow* sub = menu->submenu();
   ASSERT_NE(sub, nullptr);
   Click(sub, {50, kItemHeight * 3 + 2});  // item 4
   EXPECT_EQ(settings.K[3], 24);
@@ -227,7 +227,7 @@ TEST_F(FunctionMenuTest, PopupsSitAtTheirPlacesRelativeToTheirOwner) {
   const QPoint at = owner.mapToGlobal(slot);
 
   {
-    WarningDlg warning(context, at, &owner);
+    WarningDialog warning(context, at, &owner);
     ShowPlaced(&warning);
     ASSERT_NE(warning.windowHandle(), nullptr);
     EXPECT_EQ(warning.windowHandle()->transientParent(), owner.windowHandle());
@@ -235,7 +235,7 @@ TEST_F(FunctionMenuTest, PopupsSitAtTheirPlacesRelativeToTheirOwner) {
     warning.done(1);
   }
 
-  QPointer<CMenuDlg> menu = new CMenuDlg(context, &owner);
+  QPointer<FunctionMenuWindow> menu = new FunctionMenuWindow(context, &owner);
   menu->Open(at);
   ShowPlaced(menu);
   ASSERT_TRUE(menu->windowHandle()->isExposed());
@@ -244,7 +244,7 @@ TEST_F(FunctionMenuTest, PopupsSitAtTheirPlacesRelativeToTheirOwner) {
 
   Send(menu, QEvent::MouseMove, Row(8));  // 10 items, two rows higher than the menu's top
   ASSERT_NE(menu->submenu(), nullptr);
-  CSubMenuDlg* sub = menu->submenu();
+  FunctionSubmenuWindow* sub = menu->submenu();
   ShowPlaced(sub);
   ASSERT_TRUE(sub->windowHandle()->isExposed());
   EXPECT_EQ(sub->windowHandle()->transientParent(), menu->windowHandle());
@@ -276,7 +276,7 @@ TEST_F(FunctionMenuTest, WarningConfirmCancelAndMessage) {
   };
   const Case cases[] = {{{{20, 70}}, 1}, {{{130, 70}}, 2}, {{{100, 20}, {130, 70}}, 2}};
   for (const Case& c : cases) {
-    WarningDlg dialog(context, anchor, &owner);
+    WarningDialog dialog(context, anchor, &owner);
     EXPECT_EQ(dialog.geometry(), QRect(anchor, QSize(200, 100)));
     EXPECT_FALSE(dialog.mask().contains(QPoint(199, 99)));
     bool sawOpenAfterMessage = false;
@@ -292,7 +292,7 @@ TEST_F(FunctionMenuTest, WarningConfirmCancelAndMessage) {
     }
   }
 
-  WarningDlg dialog(context, anchor, &owner);
+  WarningDialog dialog(context, anchor, &owner);
   state.WarningHover = kNoRegion;
   QImage shot(200, 100, QImage::Format_RGB32);
   dialog.render(&shot);
@@ -317,7 +317,7 @@ TEST_F(FunctionMenuTest, TranslucentWarningPaintsOnlyInsideItsShape) {
     mask.setPixelColor(corner, QColor(255, 255, 255));
   mask.save(skin.folder() + "/warning_mask.bmp", "BMP");
   WriteImage(skin.folder() + "/warning_normal.jpg", Flat(QColor(255, 255, 255), 200, 100));
-  WarningDlg dialog(context, anchor, &owner);
+  WarningDialog dialog(context, anchor, &owner);
   dialog.setAttribute(Qt::WA_TranslucentBackground);  // what a Wayland session sets
   // The whole surface, as a compositor shows it where the mask limits only input.
   QImage shot(200, 100, QImage::Format_ARGB32_Premultiplied);

@@ -94,7 +94,7 @@ TEST_F(MainWindowSkinTest, ClicksEditSettingsAndShowInThePaint) {
 TEST_F(MainWindowSkinTest, MenuClosesOnAMainPagePressAndAfterASubmenuChoice) {
   settings.K[1] = 2;
   Click(&window, Centre(Main(20)));  // slot 1: no warning, slot 0 holds the primary click
-  QPointer<CMenuDlg> menu = windowSkin.functionMenu();
+  QPointer<FunctionMenuWindow> menu = windowSkin.functionMenu();
   ASSERT_FALSE(menu.isNull());
   EXPECT_TRUE(menu->isVisible());
   Click(&window, Centre(Main(100)));

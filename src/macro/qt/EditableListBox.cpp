@@ -13,12 +13,12 @@ bool IsReturn(int key) {
 }
 }  // namespace
 
-CEditHelper::CEditHelper(QWidget* parent) : QLineEdit(parent) {
+DelayEditor::DelayEditor(QWidget* parent) : QLineEdit(parent) {
   // Installed after the main window's key filter, so it runs before it.
   if (qApp) qApp->installEventFilter(this);
 }
 
-bool CEditHelper::eventFilter(QObject* watched, QEvent* event) {
+bool DelayEditor::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress &&
       (watched == this ||
        (hasFocus() && watched == static_cast<QObject*>(window()->windowHandle())))) {
@@ -29,30 +29,30 @@ bool CEditHelper::eventFilter(QObject* watched, QEvent* event) {
   return false;
 }
 
-void CEditHelper::keyReleaseEvent(QKeyEvent* event) {
+void DelayEditor::keyReleaseEvent(QKeyEvent* event) {
   const int key = event->key();
   if (IsReturn(key) && returnPressed_) emit endEditRequested(true);
   if (key == Qt::Key_Escape && escapePressed_) emit endEditRequested(false);
   QLineEdit::keyReleaseEvent(event);
 }
 
-void CEditHelper::focusOutEvent(QFocusEvent* event) {
+void DelayEditor::focusOutEvent(QFocusEvent* event) {
   emit endEditRequested(true);
   QLineEdit::focusOutEvent(event);
 }
 
-CEditableListBox::CEditableListBox(QWidget* parent) : QListWidget(parent) {}
+EditableListBox::EditableListBox(QWidget* parent) : QListWidget(parent) {}
 
-CEditableListBox::~CEditableListBox() {
+EditableListBox::~EditableListBox() {
   delete edit_.data();
 }
 
-void CEditableListBox::Character(int code) {
+void EditableListBox::Character(int code) {
   editRequest_ = code;
   BeginEdit();
 }
 
-void CEditableListBox::BeginEdit() {
+void EditableListBox::BeginEdit() {
   if (editRequest_ != 1) return;
   editRequest_ = 0;
   const QList<QListWidgetItem*> selected = selectedItems();
@@ -60,23 +60,23 @@ void CEditableListBox::BeginEdit() {
   QListWidgetItem* item = selected.first();
   if (gate_ && !gate_(row(item))) return;
   const QRect rect = visualItemRect(item).adjusted(0, -2, 0, 2);
-  auto* edit = new CEditHelper(viewport());
+  auto* edit = new DelayEditor(viewport());
   edit->setObjectName(QStringLiteral("1"));
   edit->setFont(font());
   edit->setContextMenuPolicy(Qt::NoContextMenu);
   edit->setGeometry(rect);
   edit->setText(item->text());
   edit->selectAll();
-  connect(edit, &CEditHelper::endEditRequested, this, [this](bool keep) { EndEdit(keep); });
+  connect(edit, &DelayEditor::endEditRequested, this, [this](bool keep) { EndEdit(keep); });
   edit_ = edit;
   editRow_ = row(item);
   edit->show();
   edit->setFocus();
 }
 
-void CEditableListBox::EndEdit(bool keep) {
+void EditableListBox::EndEdit(bool keep) {
   if (!edit_) return;
-  CEditHelper* edit = edit_;
+  DelayEditor* edit = edit_;
   edit_ = nullptr;  // hiding it moves the focus, which asks for this end once more
   const bool hadFocus = edit->hasFocus();
   const int edited = editRow_;
@@ -95,18 +95,18 @@ void CEditableListBox::EndEdit(bool keep) {
   emit editFinished(edited);
 }
 
-void CEditableListBox::keyPressEvent(QKeyEvent* event) {
+void EditableListBox::keyPressEvent(QKeyEvent* event) {
   const QString text = event->text();
   if (!text.isEmpty()) Character(text.at(0).unicode());
   QListWidget::keyPressEvent(event);
 }
 
-void CEditableListBox::keyReleaseEvent(QKeyEvent* event) {
+void EditableListBox::keyReleaseEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Insert) BeginEdit();
   QListWidget::keyReleaseEvent(event);
 }
 
-void CEditableListBox::mouseReleaseEvent(QMouseEvent* event) {
+void EditableListBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::RightButton) {
     const QList<QListWidgetItem*> selected = selectedItems();
     if (!selected.isEmpty() &&
@@ -116,12 +116,12 @@ void CEditableListBox::mouseReleaseEvent(QMouseEvent* event) {
   QListWidget::mouseReleaseEvent(event);
 }
 
-void CEditableListBox::scrollContentsBy(int dx, int dy) {
+void EditableListBox::scrollContentsBy(int dx, int dy) {
   EndEdit(true);
   QListWidget::scrollContentsBy(dx, dy);
 }
 
-void CEditableListBox::resizeEvent(QResizeEvent* event) {
+void EditableListBox::resizeEvent(QResizeEvent* event) {
   QListWidget::resizeEvent(event);
   EndEdit(true);
 }

@@ -7,14 +7,14 @@
 
 namespace kestran {
 
-// The in-place edit box of a CEditableListBox. Return (keep) and Escape (drop) end the edit on
+// The in-place edit box of a EditableListBox. Return (keep) and Escape (drop) end the edit on
 // their key release, because the main window's key filter consumes their presses; only a
 // release whose press came while the box was open counts (the Return that chose the menu
 // command opening it must not close it). Losing the focus ends it keeping the text.
-class CEditHelper : public QLineEdit {
+class DelayEditor : public QLineEdit {
   Q_OBJECT
  public:
-  explicit CEditHelper(QWidget* parent = nullptr);
+  explicit DelayEditor(QWidget* parent = nullptr);
 
  signals:
   // The edit is to end; keep: the typed text replaces the row's.
@@ -34,11 +34,11 @@ class CEditHelper : public QLineEdit {
 // A list box of text rows with an in-place editor over the selected row. The editor opens
 // only for a character code 1 (Modify Delay sends exactly that); once it is open, Insert and a
 // right click on the selected row open it again only while that request is still pending.
-class CEditableListBox : public QListWidget {
+class EditableListBox : public QListWidget {
   Q_OBJECT
  public:
-  explicit CEditableListBox(QWidget* parent = nullptr);
-  ~CEditableListBox() override;
+  explicit EditableListBox(QWidget* parent = nullptr);
+  ~EditableListBox() override;
 
   // Decides whether the editor may open over a row (all rows when none is set).
   void SetEditGate(std::function<bool(int row)> gate) { gate_ = std::move(gate); }
@@ -51,7 +51,7 @@ class CEditableListBox : public QListWidget {
   void EndEdit(bool keep);
 
   // The open editor, or nullptr.
-  CEditHelper* inPlaceEdit() const { return edit_; }
+  DelayEditor* inPlaceEdit() const { return edit_; }
   int editRow() const { return editRow_; }
   int editRequest() const { return editRequest_; }
 
@@ -68,7 +68,7 @@ class CEditableListBox : public QListWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  QPointer<CEditHelper> edit_;
+  QPointer<DelayEditor> edit_;
   std::function<bool(int)> gate_;
   int editRow_ = -1;
   int editRequest_ = 0;

@@ -20,25 +20,27 @@ inline constexpr int32_t kSubmenuItemId = -1;
 inline constexpr int32_t kSeparatorItemId = 0;
 
 // The record an owner-drawn item draws and measures from.
-struct ZolMenuItem {
+struct OwnerDrawnMenuItem {
   std::string text;  // UTF-8
   int32_t id = kSeparatorItemId;
 };
 
 // The item records of one menu tree, in conversion order. Record addresses stay valid until
 // the next Reset, so items can carry them.
-class ZolMenuRecords {
+class OwnerDrawnMenuRecords {
  public:
   static constexpr int kCapacity = 30;
 
   void Reset() { count_ = 0; }
   // The next record, or nullptr once the capacity is used up (such items stay undrawn).
-  ZolMenuItem* Add(std::string text, int32_t id);
+  OwnerDrawnMenuItem* Add(std::string text, int32_t id);
   int count() const { return count_; }
-  const ZolMenuItem& operator[](int index) const { return items_[static_cast<size_t>(index)]; }
+  const OwnerDrawnMenuItem& operator[](int index) const {
+    return items_[static_cast<size_t>(index)];
+  }
 
  private:
-  std::array<ZolMenuItem, kCapacity> items_{};
+  std::array<OwnerDrawnMenuItem, kCapacity> items_{};
   int count_ = 0;
 };
 
@@ -76,11 +78,11 @@ inline constexpr int kMenuTextGap = 6;
 int Utf16Length(const std::string& utf8);
 
 // 8 pixels per character by 20; a separator is 1 pixel high.
-PixelSize MeasureItem(const ZolMenuItem& item);
+PixelSize MeasureItem(const OwnerDrawnMenuItem& item);
 // The size an item gets when its text is `textWidth` pixels wide in the menu's font: room for
 // the indent, the whole text and, for a submenu, the arrow after it; never narrower than
 // MeasureItem's 8 pixels per character.
-PixelSize FitItem(const ZolMenuItem& item, int textWidth);
+PixelSize FitItem(const OwnerDrawnMenuItem& item, int textWidth);
 
 // One colour per row, top to bottom: each channel steps by (end - start) / rows, truncated
 // toward zero, and wraps modulo 256. No rows for a height of 0 or less.
@@ -105,6 +107,6 @@ struct ItemPaint {
 
 // A separator gets only a frame, 25 pixels in from the left: top and left edges red, then
 // bottom and right edges blue, so on a 1-pixel line the blue covers the red.
-ItemPaint PlanItemPaint(const ZolMenuItem& item, PixelRect rect, bool selected);
+ItemPaint PlanItemPaint(const OwnerDrawnMenuItem& item, PixelRect rect, bool selected);
 
 }  // namespace kestran

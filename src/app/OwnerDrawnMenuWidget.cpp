@@ -1,4 +1,4 @@
-#include "app/ZolMenuWidget.h"
+#include "app/OwnerDrawnMenuWidget.h"
 
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -19,12 +19,12 @@ PixelRect ToPixelRect(const QRect& r) {
 }
 
 // QMenu gives no action to the sizing call: find the one the option was made for.
-const ZolMenuItem* ItemForOption(const QStyleOptionMenuItem& option, const QWidget* widget) {
+const OwnerDrawnMenuItem* ItemForOption(const QStyleOptionMenuItem& option, const QWidget* widget) {
   const auto* menu = qobject_cast<const QMenu*>(widget);
   if (!menu) return nullptr;
   const bool separator = option.menuItemType == QStyleOptionMenuItem::Separator;
   for (const QAction* action : menu->actions()) {
-    const ZolMenuItem* item = ZolItemOf(action);
+    const OwnerDrawnMenuItem* item = MenuItemOf(action);
     if (!item) continue;
     if (separator ? action->isSeparator()
                   : (!action->isSeparator() && action->text() == option.text))
@@ -34,14 +34,15 @@ const ZolMenuItem* ItemForOption(const QStyleOptionMenuItem& option, const QWidg
 }
 }  // namespace
 
-const ZolMenuItem* ZolItemOf(const QAction* action) {
+const OwnerDrawnMenuItem* MenuItemOf(const QAction* action) {
   if (!action) return nullptr;
   const QVariant value = action->property(kItemProperty);
-  return value.isValid() ? reinterpret_cast<const ZolMenuItem*>(value.value<quintptr>()) : nullptr;
+  return value.isValid() ? reinterpret_cast<const OwnerDrawnMenuItem*>(value.value<quintptr>())
+                         : nullptr;
 }
 
-void ZolMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
-                               QPainter* painter, const QWidget* widget) const {
+void OwnerDrawnMenuStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                      QPainter* painter, const QWidget* widget) const {
   if (element == CE_MenuEmptyArea) {
     painter->fillRect(option->rect, ToColor(kMenuBackground));
     return;
@@ -53,7 +54,7 @@ void ZolMenuStyle::drawControl(ControlElement element, const QStyleOption* optio
   const auto* menu = qobject_cast<const QMenu*>(widget);
   const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
   if (!menu || !menuOption) return;
-  const ZolMenuItem* item = ZolItemOf(menu->actionAt(option->rect.center()));
+  const OwnerDrawnMenuItem* item = MenuItemOf(menu->actionAt(option->rect.center()));
   if (!item) return;  // not one of ours: left undrawn
 
   const ItemPaint paint =
@@ -82,8 +83,8 @@ void ZolMenuStyle::drawControl(ControlElement element, const QStyleOption* optio
   }
 }
 
-void ZolMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
-                                 QPainter* painter, const QWidget* widget) const {
+void OwnerDrawnMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                        QPainter* painter, const QWidget* widget) const {
   switch (element) {
     case PE_PanelMenu:
       painter->fillRect(option->rect, ToColor(kMenuBackground));
@@ -95,11 +96,12 @@ void ZolMenuStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* o
   }
 }
 
-QSize ZolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
-                                     const QSize& size, const QWidget* widget) const {
+QSize OwnerDrawnMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option,
+                                            const QSize& size, const QWidget* widget) const {
   if (type == CT_MenuItem) {
     const auto* menuOption = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (const ZolMenuItem* item = menuOption ? ItemForOption(*menuOption, widget) : nullptr) {
+    if (const OwnerDrawnMenuItem* item =
+            menuOption ? ItemForOption(*menuOption, widget) : nullptr) {
       // Measured in the font the item is drawn with, so the platform's wider fonts still fit.
       const QFontMetrics metrics(widget ? widget->font() : menuOption->font);
       const PixelSize measured =
@@ -112,8 +114,8 @@ QSize ZolMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
   return QProxyStyle::sizeFromContents(type, option, size, widget);
 }
 
-int ZolMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
-                              const QWidget* widget) const {
+int OwnerDrawnMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
+                                     const QWidget* widget) const {
   switch (metric) {
     case PM_MenuHMargin:
     case PM_MenuVMargin:
@@ -124,10 +126,10 @@ int ZolMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option,
   }
 }
 
-CZolMenu::CZolMenu() : style_(std::make_unique<ZolMenuStyle>()) {}
-CZolMenu::~CZolMenu() = default;
+OwnerDrawnMenu::OwnerDrawnMenu() : style_(std::make_unique<OwnerDrawnMenuStyle>()) {}
+OwnerDrawnMenu::~OwnerDrawnMenu() = default;
 
-void CZolMenu::Load(const MenuResource& resource) {
+void OwnerDrawnMenu::Load(const MenuResource& resource) {
   menu_.reset();  // its actions point at the records about to be rebuilt
   records_.Reset();
   menu_ = std::make_unique<QMenu>();
@@ -135,16 +137,16 @@ void CZolMenu::Load(const MenuResource& resource) {
   Convert(*menu_, resource);
 }
 
-QMenu* CZolMenu::Popup(int position) const {
+QMenu* OwnerDrawnMenu::Popup(int position) const {
   if (!menu_ || position < 0 || position >= menu_->actions().size()) return nullptr;
   return menu_->actions()[position]->menu();
 }
 
-void CZolMenu::Convert(QMenu& menu, const MenuResource& items) {
+void OwnerDrawnMenu::Convert(QMenu& menu, const MenuResource& items) {
   for (const MenuResourceItem& source : items) {
     const bool submenu = !source.children.empty();
     const int32_t id = submenu ? kSubmenuItemId : source.id;
-    ZolMenuItem* record = records_.Add(source.text, id);
+    OwnerDrawnMenuItem* record = records_.Add(source.text, id);
     QAction* action;
     QMenu* child = nullptr;
     if (submenu) {

@@ -2,14 +2,14 @@
 
 #include <QImage>
 
+#include "app/OwnerDrawnMenu.h"
+#include "app/OwnerDrawnMenuWidget.h"
 #include "app/TrayMenu.h"
-#include "app/ZolMenu.h"
-#include "app/ZolMenuWidget.h"
 
 namespace kestran {
 namespace {
 
-TEST(ZolMenu, ItemsMeasureEightPixelsPerCharacterByTwenty) {
+TEST(OwnerDrawnMenu, ItemsMeasureEightPixelsPerCharacterByTwenty) {
   const struct {
     const char* text;
     int32_t id;
@@ -24,9 +24,9 @@ TEST(ZolMenu, ItemsMeasureEightPixelsPerCharacterByTwenty) {
   for (const auto& c : cases) EXPECT_EQ(MeasureItem({c.text, c.id}), c.size) << c.text;
 }
 
-TEST(ZolMenu, ItemsFitTheirTextAndTheSubmenuArrowButKeepTheEightPixelRule) {
+TEST(OwnerDrawnMenu, ItemsFitTheirTextAndTheSubmenuArrowButKeepTheEightPixelRule) {
   const struct {
-    ZolMenuItem item;
+    OwnerDrawnMenuItem item;
     int textWidth;
     PixelSize size;
   } cases[] = {
@@ -38,7 +38,7 @@ TEST(ZolMenu, ItemsFitTheirTextAndTheSubmenuArrowButKeepTheEightPixelRule) {
   for (const auto& c : cases) EXPECT_EQ(FitItem(c.item, c.textWidth), c.size) << c.item.text;
 }
 
-TEST(ZolMenu, GradientStepsAreTruncatedPerRow) {
+TEST(OwnerDrawnMenu, GradientStepsAreTruncatedPerRow) {
   const std::vector<Rgb> rows = GradientRows(18, kMenuSelectedTop, kMenuSelectedBottom);
   ASSERT_EQ(rows.size(), 18u);
   for (int y = 0; y < 18; ++y) EXPECT_EQ(rows[y], (Rgb{0, 14 * y, 255})) << y;
@@ -49,7 +49,7 @@ TEST(ZolMenu, GradientStepsAreTruncatedPerRow) {
   EXPECT_TRUE(GradientRows(-2, kMenuSelectedTop, kMenuSelectedBottom).empty());
 }
 
-TEST(ZolMenu, PaintPlanOfItemsAndSeparators) {
+TEST(OwnerDrawnMenu, PaintPlanOfItemsAndSeparators) {
   const PixelRect rect{0, 20, 88, 40};
   const ItemPaint flat = PlanItemPaint({"Exit Driver", 32800}, rect, false);
   EXPECT_FALSE(flat.outline);
@@ -82,21 +82,21 @@ TEST(ZolMenu, PaintPlanOfItemsAndSeparators) {
   EXPECT_TRUE(PlanItemPaint({"", kSeparatorItemId}, {0, 0, 20, 1}, false).fills.empty());
 }
 
-std::vector<std::pair<std::string, int32_t>> Records(const CZolMenu& menu) {
+std::vector<std::pair<std::string, int32_t>> Records(const OwnerDrawnMenu& menu) {
   std::vector<std::pair<std::string, int32_t>> records;
   for (int i = 0; i < menu.records().count(); ++i)
     records.emplace_back(menu.records()[i].text, menu.records()[i].id);
   return records;
 }
 
-TEST(ZolMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
+TEST(OwnerDrawnMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
   const MenuResource resource{{"Edit",
                                0,
                                {{"Left Button", 0, {{"Down", 101, {}}, {"Up", 102, {}}}},
                                 {"", 0, {}},
                                 {"Delete", 103, {}}}},
                               {"Other", 0, {{"Clear", 104, {}}}}};
-  CZolMenu menu;
+  OwnerDrawnMenu menu;
   menu.Load(resource);
   const std::vector<std::pair<std::string, int32_t>> expected{
       {"Edit", -1}, {"Left Button", -1}, {"Down", 101}, {"Up", 102},
@@ -109,9 +109,9 @@ TEST(ZolMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
   ASSERT_EQ(actions.size(), 3);
   EXPECT_EQ(actions[0]->data().toInt(), -1);
   ASSERT_NE(actions[0]->menu(), nullptr);  // still opens its submenu
-  EXPECT_EQ(ZolItemOf(actions[0]->menu()->actions()[1]), &menu.records()[3]);
+  EXPECT_EQ(MenuItemOf(actions[0]->menu()->actions()[1]), &menu.records()[3]);
   EXPECT_TRUE(actions[1]->isSeparator());
-  EXPECT_EQ(ZolItemOf(actions[2]), &menu.records()[5]);
+  EXPECT_EQ(MenuItemOf(actions[2]), &menu.records()[5]);
   EXPECT_EQ(actions[2]->data().toInt(), 103);
   EXPECT_EQ(menu.Popup(2), nullptr);
 
@@ -122,17 +122,17 @@ TEST(ZolMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
                 {"Menu_Tray", -1}, {"Show Window", 32801}, {"About", 16}, {"Exit Driver", 32800}}));
 }
 
-TEST(ZolMenu, ItemsBeyondTheCapacityGetNoRecord) {
+TEST(OwnerDrawnMenu, ItemsBeyondTheCapacityGetNoRecord) {
   MenuResource resource{{"Big", 0, {}}};
   for (int i = 1; i <= 31; ++i) resource[0].children.push_back({"Item", 1000 + i, {}});
-  CZolMenu menu;
+  OwnerDrawnMenu menu;
   menu.Load(resource);
-  EXPECT_EQ(menu.records().count(), ZolMenuRecords::kCapacity);
+  EXPECT_EQ(menu.records().count(), OwnerDrawnMenuRecords::kCapacity);
   const QList<QAction*> actions = menu.Popup(0)->actions();
   ASSERT_EQ(actions.size(), 31);
-  EXPECT_EQ(ZolItemOf(actions[28])->id, 1029);
-  EXPECT_EQ(ZolItemOf(actions[29]), nullptr);
-  EXPECT_EQ(ZolItemOf(actions[30]), nullptr);
+  EXPECT_EQ(MenuItemOf(actions[28])->id, 1029);
+  EXPECT_EQ(MenuItemOf(actions[29]), nullptr);
+  EXPECT_EQ(MenuItemOf(actions[30]), nullptr);
   EXPECT_EQ(actions[30]->data().toInt(), 1031);  // the command still works
 }
 
@@ -140,8 +140,8 @@ QRgb Rgb32(Rgb c) {
   return qRgb(c.r, c.g, c.b);
 }
 
-TEST(ZolMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
-  CZolMenu menu;
+TEST(OwnerDrawnMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
+  OwnerDrawnMenu menu;
   menu.Load(TrayMenuResource(LanguageMode::English));
   QMenu* popup = menu.Popup(0);
   ASSERT_NE(popup, nullptr);

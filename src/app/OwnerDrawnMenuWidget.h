@@ -4,13 +4,13 @@
 #include <QProxyStyle>
 #include <memory>
 
-#include "app/ZolMenu.h"
+#include "app/OwnerDrawnMenu.h"
 
 namespace kestran {
 
 // Draws and sizes the items of the program's menus from their item records; every other
 // part of the menu look is the platform's. Menu margins and frame are 0.
-class ZolMenuStyle : public QProxyStyle {
+class OwnerDrawnMenuStyle : public QProxyStyle {
  public:
   void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                    const QWidget* widget) const override;
@@ -22,18 +22,18 @@ class ZolMenuStyle : public QProxyStyle {
                   const QWidget* widget) const override;
 };
 
-// The item record an action of a CZolMenu draws from; nullptr for other actions. Any
-// CZolMenu's style can draw any other's items.
-const ZolMenuItem* ZolItemOf(const QAction* action);
+// The item record an action of a OwnerDrawnMenu draws from; nullptr for other actions. Any
+// OwnerDrawnMenu's style can draw any other's items.
+const OwnerDrawnMenuItem* MenuItemOf(const QAction* action);
 
 // A menu whose every item, submenus included, is drawn by the program. Load converts a menu
 // depth first; each action's data is its item id (command, -1 submenu, 0 separator).
-class CZolMenu {
+class OwnerDrawnMenu {
  public:
-  CZolMenu();
-  ~CZolMenu();
-  CZolMenu(const CZolMenu&) = delete;
-  CZolMenu& operator=(const CZolMenu&) = delete;
+  OwnerDrawnMenu();
+  ~OwnerDrawnMenu();
+  OwnerDrawnMenu(const OwnerDrawnMenu&) = delete;
+  OwnerDrawnMenu& operator=(const OwnerDrawnMenu&) = delete;
 
   // Replaces the held menu with a fresh one and rebuilds the records from index 0.
   void Load(const MenuResource& resource);
@@ -41,13 +41,13 @@ class CZolMenu {
   QMenu* Menu() const { return menu_.get(); }
   // The submenu at a top-level position (the popup a program shows), or nullptr.
   QMenu* Popup(int position) const;
-  const ZolMenuRecords& records() const { return records_; }
+  const OwnerDrawnMenuRecords& records() const { return records_; }
 
  private:
   void Convert(QMenu& menu, const MenuResource& items);
 
-  std::unique_ptr<ZolMenuStyle> style_;  // outlives the menus that use it
-  ZolMenuRecords records_;
+  std::unique_ptr<OwnerDrawnMenuStyle> style_;  // outlives the menus that use it
+  OwnerDrawnMenuRecords records_;
   std::unique_ptr<QMenu> menu_;
 };
 

@@ -1,12 +1,12 @@
-#include "app/ZolMenu.h"
+#include "app/OwnerDrawnMenu.h"
 
 #include <algorithm>
 
 namespace kestran {
 
-ZolMenuItem* ZolMenuRecords::Add(std::string text, int32_t id) {
+OwnerDrawnMenuItem* OwnerDrawnMenuRecords::Add(std::string text, int32_t id) {
   if (count_ >= kCapacity) return nullptr;
-  ZolMenuItem& item = items_[static_cast<size_t>(count_++)];
+  OwnerDrawnMenuItem& item = items_[static_cast<size_t>(count_++)];
   item.text = std::move(text);
   item.id = id;
   return &item;
@@ -21,11 +21,11 @@ int Utf16Length(const std::string& utf8) {
   return units;
 }
 
-PixelSize MeasureItem(const ZolMenuItem& item) {
+PixelSize MeasureItem(const OwnerDrawnMenuItem& item) {
   return {8 * Utf16Length(item.text), item.id == kSeparatorItemId ? 1 : 20};
 }
 
-PixelSize FitItem(const ZolMenuItem& item, int textWidth) {
+PixelSize FitItem(const OwnerDrawnMenuItem& item, int textWidth) {
   PixelSize size = MeasureItem(item);
   if (item.id == kSeparatorItemId) return size;
   const int after = item.id == kSubmenuItemId ? kMenuTextGap + kSubmenuArrowSide : kMenuTextGap;
@@ -50,7 +50,7 @@ std::vector<Rgb> GradientRows(int rows, Rgb start, Rgb end) {
   return colours;
 }
 
-ItemPaint PlanItemPaint(const ZolMenuItem& item, PixelRect rect, bool selected) {
+ItemPaint PlanItemPaint(const OwnerDrawnMenuItem& item, PixelRect rect, bool selected) {
   ItemPaint paint;
   if (item.id == kSeparatorItemId) {
     PixelRect r = rect;
