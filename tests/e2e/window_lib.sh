@@ -30,21 +30,79 @@ window_origin() {
   xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'
 }
 
-# click_at X Y: moves there (so the window sees the hover), then clicks.
-click_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.25
-  xdotool mousemove "$(($1 + 1))" "$2"
-  sleep 0.25
-  xdotool click 1
-  sleep 0.4
+# Waits on the screen's pixels: a grab is compared with the one before by the number of pixels
+# that differ, so a blinking text caret (a few dozen pixels) neither counts as a change nor
+# keeps the screen from being still. The pointer is not part of a grab.
+SCREEN_NOISE=${SCREEN_NOISE:-40}
+SCREEN_GRABS=$(mktemp -d /tmp/kestran-e2e-grab-XXXXXX)
+
+# grab NAME: the screen's pixels into a file of SCREEN_GRABS; prints its path.
+grab() {
+  /usr/bin/import -window root -depth 8 "ppm:$SCREEN_GRABS/$1.ppm" 2>/dev/null
+  echo "$SCREEN_GRABS/$1.ppm"
 }
 
+# pixels_differ A B: how many pixels differ between two grabs.
+pixels_differ() {
+  /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{ printf "%d", $1 }'
+}
+
+# screen_changed_from GRAB: true once the screen differs from GRAB by more than the noise.
+screen_changed_from() {
+  [ "$(pixels_differ "$1" "$(grab now)")" -gt "$SCREEN_NOISE" ]
+}
+
+# wait_screen_still [SECONDS]: waits until three grabs in a row agree, i.e. drawing has settled.
+wait_screen_still() {
+  local deadline=$((SECONDS + ${1:-30})) last still=0
+  last=$(grab still-a)
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    if [ "$(pixels_differ "$last" "$(grab still-b)")" -le "$SCREEN_NOISE" ]; then
+      still=$((still + 1))
+      [ $still -ge 2 ] && return 0
+    else
+      still=0
+    fi
+    mv "$SCREEN_GRABS/still-b.ppm" "$last"
+  done
+  echo "the screen did not settle within ${1:-30} s" >&2
+  return 1
+}
+
+# expect_change CMD...: runs CMD (an input action), then waits until the screen shows its
+# effect and has settled. Fails when nothing changed within a generous timeout.
+expect_change() {
+  local before
+  before=$(grab before)
+  "$@"
+  wait_until 30 screen_changed_from "$before" || fail "the screen did not change after: $*"
+  wait_screen_still
+}
+
+# has_focus WID: the window holds the keyboard focus.
+has_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# hover_at X Y: moves there (so the window sees the hover) and waits until drawing settles.
 hover_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.25
-  xdotool mousemove "$(($1 + 1))" "$2"
-  sleep 0.4
+  xdotool mousemove --sync "$1" "$2"
+  xdotool mousemove --sync "$(($1 + 1))" "$2"
+  wait_screen_still
+}
+
+# click_at X Y: hovers there, clicks, and waits until the click shows on the screen.
+click_at() {
+  hover_at "$1" "$2"
+  expect_change xdotool click 1
+}
+
+# press_at X Y: hovers there and clicks, for a click whose effect the caller waits for itself
+# (a file, a report, a window) or that shows no more than a caret. X delivers the events in
+# order, so keys typed next reach what the click focused.
+press_at() {
+  hover_at "$1" "$2"
+  xdotool click 1
 }
 
 # click_region WID FILE KEY: clicks the centre of a region of the main window.
@@ -53,6 +111,14 @@ click_region() {
   read -r ox oy <<<"$(window_origin "$1")"
   read -r cx cy <<<"$(centre "$2" "$3")"
   click_at $((ox + cx)) $((oy + cy))
+}
+
+# press_region WID FILE KEY: press_at the centre of a region of the main window.
+press_region() {
+  local ox oy cx cy
+  read -r ox oy <<<"$(window_origin "$1")"
+  read -r cx cy <<<"$(centre "$2" "$3")"
+  press_at $((ox + cx)) $((oy + cy))
 }
 
 report_count() {
