@@ -22,8 +22,8 @@ win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
 
 # No tray yet: closing leaves the window where it can be reached (minimised; without a window
 # manager it stays mapped), never hidden for good.
-click_region "$win" "$main_ini" 13
-sleep 1
+press_region "$win" "$main_ini" 13
+sleep 1  # nothing to wait for: a window in which a wrong hide would show
 is_viewable "$win" || fail "closing without a tray hid the window"
 
 # The tray comes. It sits at the bottom right, clear of the window.
@@ -41,7 +41,7 @@ read -r ix iy <<<"$(xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4
   /Width/ { w = $2 } /Height/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')"
 
 # With the tray, closing hides the window.
-click_region "$win" "$main_ini" 13
+press_region "$win" "$main_ini" 13
 wait_until 10 bash -c "! xwininfo -id $win | grep -q IsViewable" || fail "closing did not hide"
 
 # The program's windows that are neither the main window nor the icon: the menu, the About box.
@@ -64,9 +64,8 @@ menu_item() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   x=$((X + WIDTH / 2))
   y=$((Y + HEIGHT * (2 * $2 + 1) / 6))
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool mousemove "$((x + 1))" "$y" click 1
+  hover_at "$x" "$y"
+  xdotool click 1
 }
 
 # Right clicks in quick succession: the second of two soon after each other is a double click.
@@ -91,7 +90,7 @@ wait_until 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || 
 menu=$(open_menu) || fail "no menu for Show Window"
 menu_item "$menu" 0
 wait_until 10 is_viewable "$win" || fail "Show Window did not show the window"
-click_region "$win" "$main_ini" 13
+press_region "$win" "$main_ini" 13
 wait_until 10 bash -c "! xwininfo -id $win | grep -q IsViewable" || fail "closing did not hide"
 xdotool mousemove "$ix" "$iy" click 1
 wait_until 10 is_viewable "$win" || fail "a left click did not bring the window back"
