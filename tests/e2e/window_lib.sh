@@ -30,9 +30,10 @@ window_origin() {
   xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'
 }
 
-# Waits on the screen's pixels: a grab is compared with the one before by the number of pixels
-# that differ, so a blinking text caret (a few dozen pixels) neither counts as a change nor
-# keeps the screen from being still. The pointer is not part of a grab.
+# Waits on the screen's pixels: grabs are compared by the number of pixels that differ, so a
+# blinking text caret (a few dozen pixels) neither counts as a change nor keeps the screen from
+# being still. A picture that blinks between two states (the colour page's preview) is still
+# when a grab repeats the one before the last. The pointer is not part of a grab.
 SCREEN_NOISE=${SCREEN_NOISE:-40}
 SCREEN_GRABS=$(mktemp -d /tmp/kestran-e2e-grab-XXXXXX)
 
@@ -47,35 +48,46 @@ pixels_differ() {
   /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{ printf "%d", $1 }'
 }
 
-# screen_changed_from GRAB: true once the screen differs from GRAB by more than the noise.
-screen_changed_from() {
-  [ "$(pixels_differ "$1" "$(grab now)")" -gt "$SCREEN_NOISE" ]
+# same_screen A B: the grabs agree but for the noise.
+same_screen() {
+  cmp -s "$1" "$2" || [ "$(pixels_differ "$1" "$2")" -le "$SCREEN_NOISE" ]
 }
 
-# wait_screen_still [SECONDS]: waits until three grabs in a row agree, i.e. drawing has settled.
+# wait_screen_still [SECONDS]: waits until drawing has settled: a grab repeats the last one or
+# the one before it. Keeps the settled pictures as settled-0 and settled-1.
 wait_screen_still() {
-  local deadline=$((SECONDS + ${1:-30})) last still=0
-  last=$(grab still-a)
+  local deadline=$((SECONDS + ${1:-30})) g="$SCREEN_GRABS"
+  grab still-1 >/dev/null
+  grab still-0 >/dev/null
   while [ "$SECONDS" -lt "$deadline" ]; do
-    if [ "$(pixels_differ "$last" "$(grab still-b)")" -le "$SCREEN_NOISE" ]; then
-      still=$((still + 1))
-      [ $still -ge 2 ] && return 0
-    else
-      still=0
+    grab still-new >/dev/null
+    if same_screen "$g/still-0.ppm" "$g/still-new.ppm" ||
+      same_screen "$g/still-1.ppm" "$g/still-new.ppm"; then
+      mv "$g/still-new.ppm" "$g/settled-0.ppm"
+      cp "$g/still-0.ppm" "$g/settled-1.ppm"
+      return 0
     fi
-    mv "$SCREEN_GRABS/still-b.ppm" "$last"
+    mv "$g/still-0.ppm" "$g/still-1.ppm"
+    mv "$g/still-new.ppm" "$g/still-0.ppm"
   done
   echo "the screen did not settle within ${1:-30} s" >&2
   return 1
 }
 
-# expect_change CMD...: runs CMD (an input action), then waits until the screen shows its
-# effect and has settled. Fails when nothing changed within a generous timeout.
+# screen_left_settled: the screen shows neither of the settled pictures.
+screen_left_settled() {
+  local now
+  now=$(grab now)
+  ! same_screen "$SCREEN_GRABS/settled-0.ppm" "$now" &&
+    ! same_screen "$SCREEN_GRABS/settled-1.ppm" "$now"
+}
+
+# expect_change CMD...: runs CMD (an input action) on a settled screen, then waits until the
+# screen shows its effect and has settled. Fails when nothing changed within a generous timeout.
 expect_change() {
-  local before
-  before=$(grab before)
+  wait_screen_still
   "$@"
-  wait_until 30 screen_changed_from "$before" || fail "the screen did not change after: $*"
+  wait_until 30 screen_left_settled || fail "the screen did not change after: $*"
   wait_screen_still
 }
 
