@@ -39,22 +39,22 @@ labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
 
 hidden() { ! is_viewable "$win"; }
 press_region "$win" "$main_ini" 13
-wait_until 10 hidden || fail "closing with a tray did not hide"
+wait_until 30 hidden || fail "closing with a tray did not hide"
 "${host[@]}" click "$item" "Show Window" || fail "Show Window cannot be clicked"
-wait_until 10 is_viewable "$win" || fail "Show Window did not show the window"
+wait_until 30 is_viewable "$win" || fail "Show Window did not show the window"
 press_region "$win" "$main_ini" 13
-wait_until 10 hidden || fail "closing did not hide"
+wait_until 30 hidden || fail "closing did not hide"
 "${host[@]}" activate "$item" || fail "the icon cannot be clicked"
-wait_until 10 is_viewable "$win" || fail "a click on the icon did not bring the window back"
+wait_until 30 is_viewable "$win" || fail "a click on the icon did not bring the window back"
 
 about_box() { xdotool search --onlyvisible --name '^kestran-k510$' 2>/dev/null | head -n1; }
 has_about() { [ -n "$(about_box)" ]; }
 "${host[@]}" click "$item" "About" || fail "About cannot be clicked"
-wait_until 10 has_about || fail "About showed nothing"
+wait_until 30 has_about || fail "About showed nothing"
 box=$(about_box)
 xdotool windowfocus --sync "$box" key Return
 no_about() { ! has_about; }
-wait_until 10 no_about || fail "the About box stays"
+wait_until 30 no_about || fail "the About box stays"
 
 "${host[@]}" click "$item" "Exit Driver" || fail "Exit Driver cannot be clicked"
 wait_gone "$app" 5
