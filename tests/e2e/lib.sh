@@ -10,6 +10,7 @@ export XDG_RUNTIME_DIR
 
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
+  [ -z "${SCREEN_GRABS:-}" ] || rm -rf "$SCREEN_GRABS"
 }
 trap cleanup EXIT
 
@@ -45,6 +46,28 @@ wait_window() {
 
 screenshot() {
   xwd -root -silent | /usr/bin/convert xwd:- "$E2E_OUT/$1.png"
+}
+
+# wait_until SECONDS CMD...: runs CMD every 50 ms until it succeeds; fails after SECONDS.
+wait_until() {
+  local deadline=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# wait_output SECONDS CMD...: prints CMD's first non-empty output, polling as wait_until does.
+wait_output() {
+  local deadline=$((SECONDS + $1)) out
+  shift
+  while :; do
+    out=$("$@" 2>/dev/null || true)
+    if [ -n "$out" ]; then echo "$out"; return 0; fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
 }
 
 # wait_exit PID SECONDS: the process's exit code, or 124 when it is still running.

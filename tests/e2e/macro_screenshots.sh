@@ -18,28 +18,24 @@ for lang in EN CN; do
   app=$!
   PIDS+=($app)
   win=$(wait_window "$title")
-  sleep 1
+  wait_screen_still
   read -r ox oy <<<"$(window_origin "$win")"
   click_region "$win" "$main_ini" 10
   # The first event row of the macro shown; the menu opens at the pointer, 20-pixel items.
   read -r ex ey _ <<<"$(sed -n 's/^2=[^,]*,\([0-9]*\),\([0-9]*\),.*/\1 \2/p' "$adv_ini" | tail -n1)"
   mx=$((ox + ex + 30)); my=$((oy + ey + 8))
-  xdotool mousemove $mx $my
-  sleep 0.3
-  xdotool click 3
-  sleep 0.6
-  xdotool mousemove $((mx + 40)) $((my + 30))
-  sleep 0.8
+  hover_at $mx $my
+  expect_change xdotool click 3
+  xdotool mousemove --sync $((mx + 40)) $((my + 30))
   # Items are as wide as their texts in the menu's font: find where the submenu begins.
-  sub=$(flat_from $((mx + 40)) $((my + 30)))
-  xdotool mousemove $((${sub:-$((mx + 120))} + 12)) $((my + 30))
-  sleep 0.8
+  sub=$(wait_output 30 flat_from $((mx + 40)) $((my + 30))) || sub=$((mx + 120))
+  hover_at $((sub + 12)) $((my + 30))
   screenshot "context-menu-$(echo $lang | tr A-Z a-z)"
-  xdotool key Escape Escape Escape
-  sleep 0.3
+  expect_change xdotool key Escape Escape Escape
   click_region "$win" "$adv_ini" 4
+  # Key holds and gaps are the recorded input; the list shows the events once drawing settles.
   for k in h i; do xdotool keydown $k; sleep 0.1; xdotool keyup $k; sleep 0.15; done
-  sleep 0.3
+  wait_screen_still
   screenshot "recording-$(echo $lang | tr A-Z a-z)"
   click_region "$win" "$adv_ini" 4
   kill $app

@@ -98,7 +98,7 @@ wait_until 10 shows "page tab" "宏与速度" focused || fail "Down did not move
 xdotool key space
 wait_until 10 shows "page tab" "宏与速度" selected || fail "Space did not click the ringed tab"
 xdotool key Return Escape
-sleep 1
+sleep 1  # nothing to wait for: a window in which a close or a page change would show
 is_viewable "$win" || fail "Return or Escape closed the window"
 shows "page tab" "宏与速度" selected || fail "Return or Escape changed the page"
 # Tab walks on through the macro page's controls.

@@ -64,7 +64,7 @@ app=$!
 PIDS+=($app)
 for _ in $(seq 200); do [ "$(reports "$mouse")" -ge 63 ] && break; sleep 0.05; done
 [ "$(reports "$mouse")" -eq 63 ] || fail "hidden start: $(reports "$mouse") reports, expected 63"
-sleep 0.5
+sleep 0.5  # a window in which an early end or a window would show
 kill -0 $app 2>/dev/null || fail "the hidden instance ended"
 [ -z "$(xdotool search --onlyvisible --name 'KESTRAN' 2>/dev/null)" ] || fail "hidden start shows a window"
 
@@ -74,7 +74,7 @@ run apply-running 0 '^Profile 3 sent to the Tavrin K510\.$' '' --apply 3
 [ "$(curconfig)" = 3 ] || fail "apply to the running instance: CurConfig is $(curconfig)"
 # ... a hidden start leaves it alone, a plain start brings its window.
 run hidden-again 0 '' '' --hidden
-sleep 0.5
+sleep 0.5  # a window in which a restored window would show
 [ -z "$(xdotool search --onlyvisible --name 'KESTRAN' 2>/dev/null)" ] || fail "--hidden restored the window"
 run second-start 0 '' '' 
 wait_window 'KESTRAN Gaming Mouse' 10 >/dev/null || fail "a plain second start did not restore the window"

@@ -29,8 +29,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 reports() { cut -d' ' -f2- "$mouse/reports.log" 2>/dev/null || true; }
 wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 30 s
-  for _ in $(seq 600); do "${@:2}" && return 0; sleep 0.05; done
-  fail "timed out waiting for $1"
+  wait_until 30 "${@:2}" || fail "timed out waiting for $1"
 }
 lines_at_least() { [ "$(reports | wc -l)" -ge "$1" ]; }
 

@@ -21,14 +21,21 @@ temps() { find "$work" -maxdepth 1 -name '.kestran-??????' | wc -l; }
 
 app=""
 writer=""
+# The start's own save: config.ini replaced (another inode or time) since SINCE.
+saved_since() { [ "$(stat -c '%i %y' "$work/config.ini")" != "$1" ]; }
 start() {
+  local since
+  since=$(stat -c '%i %y' "$work/config.ini")
   mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
   KESTRAN_VIRTUAL_MOUSE=$mouse "$work/kestran-k510" 2>>"$E2E_OUT/kill-test-stderr.log" &
   app=$!
   PIDS+=($app)
-  # Started and uploaded: the 21 reports of the upload are out.
+  # Started and uploaded: the 21 reports of the upload are out, then its save.
   for _ in $(seq 400); do
-    [ "$(cat "$mouse/reports.log" 2>/dev/null | wc -l)" -ge 21 ] && return 0
+    if [ "$(cat "$mouse/reports.log" 2>/dev/null | wc -l)" -ge 21 ]; then
+      wait_until 30 saved_since "$since" || fail "no save after the upload"
+      return 0
+    fi
     kill -0 $app 2>/dev/null || fail "the program ended at start"
     sleep 0.05
   done
@@ -39,15 +46,13 @@ left_behind=0
 saved=0  # kills after which config.ini had been replaced (a new inode) during the stream
 for i in $(seq "$kills"); do
   start
-  # The upload's last save follows its last report.
-  sleep 0.3
   [ "$(temps)" -eq 0 ] || fail "start $i: temporary files remain after the start"
   inode=$(stat -c %i "$work/config.ini")
   # DPI stage reports as fast as they go; each one is a save.
   (while :; do echo "06 F6 0$((RANDOM % 6)) 00 00 00 00 00"; sleep 0.002; done > "$mouse/input") 2>/dev/null &
   writer=$!
   PIDS+=($writer)
-  sleep "0.$((RANDOM % 400 + 50))"
+  sleep "0.$((RANDOM % 400 + 50))"  # the random moment of the kill
   kill -KILL $app
   wait $app 2>/dev/null || true
   kill $writer 2>/dev/null || true
@@ -61,7 +66,6 @@ for i in $(seq "$kills"); do
 done
 # The last kill's leftovers go at the next start too.
 start
-sleep 0.3
 [ "$(temps)" -eq 0 ] || fail "temporary files remain after the last start"
 kill $app
 [ $saved -gt 0 ] || fail "no save happened while the stage reports came in"

@@ -22,7 +22,7 @@ KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/stderr.log" &
 app=$!
 PIDS+=($app)
 win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
-sleep 1
+wait_screen_still
 click_region "$win" "$main_ini" 10  # the macro page shows the last macro
 
 "$grabber" >"$E2E_OUT/grab.out" &
@@ -32,14 +32,15 @@ for _ in $(seq 100); do grep -q grabbed "$E2E_OUT/grab.out" && break; sleep 0.1;
 grep -q grabbed "$E2E_OUT/grab.out" || fail "the grabber could not take the keyboard"
 
 busy_lines() { grep -c "held by another program" "$E2E_OUT/stderr.log" || true; }
-click_region "$win" "$adv_ini" 4  # Record
+press_region "$win" "$adv_ini" 4  # Record
 for _ in $(seq 100); do [ "$(busy_lines)" -ge 1 ] && break; sleep 0.1; done
 [ "$(busy_lines)" -eq 1 ] || fail "no warning about the busy keyboard: $(cat "$E2E_OUT/stderr.log")"
+wait_screen_still
 screenshot keyboard-busy-en
 xdotool key b  # reaches no recording
 kill $grab
 wait $grab 2>/dev/null || true
-click_region "$win" "$adv_ini" 5  # Set: saves the user macros as they are
+press_region "$win" "$adv_ini" 5  # Set: saves the user macros as they are
 for _ in $(seq 100); do [ -n "$(record)" ] && break; sleep 0.1; done
 [ "$(record)" = "$before" ] || fail "the macro changed although nothing was recorded"
 
@@ -54,15 +55,15 @@ list_ink() {
     -depth 8 txt:- | tail -n +2 | grep -vc '#000000' || true
 }
 [ "$(list_ink)" -gt 0 ] || fail "the macro shown has no event rows to begin with"
-click_region "$win" "$adv_ini" 4  # Record
+press_region "$win" "$adv_ini" 4  # Record
 for _ in $(seq 100); do [ "$(list_ink)" -eq 0 ] && break; sleep 0.1; done
 [ "$(list_ink)" -eq 0 ] || { screenshot record-not-started; fail "Record did not start"; }
 "$grabber" --probe && fail "Record did not take the keyboard"
-xdotool keydown a; sleep 0.1; xdotool keyup a; sleep 0.2
-click_region "$win" "$adv_ini" 4  # Stop
+xdotool keydown a; sleep 0.1; xdotool keyup a  # a short press: the hold is the input
+press_region "$win" "$adv_ini" 4  # Stop
 for _ in $(seq 100); do "$grabber" --probe && break; sleep 0.1; done
 "$grabber" --probe || fail "Stop did not give the keyboard back"
-click_region "$win" "$adv_ini" 5  # Set
+press_region "$win" "$adv_ini" 5  # Set
 for _ in $(seq 100); do [ "$(record)" != "$before" ] && break; sleep 0.1; done
 [ "$(record)" != "$before" ] || fail "the recording after the grab ended was not saved"
 [ "$(busy_lines)" -eq 1 ] || fail "more busy-keyboard warnings: $(cat "$E2E_OUT/stderr.log")"

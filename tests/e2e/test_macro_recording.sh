@@ -20,7 +20,7 @@ KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/stderr.log" &
 app=$!
 PIDS+=($app)
 win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
-sleep 1
+wait_screen_still
 read -r ox oy <<<"$(window_origin "$win")"
 
 # box KEY: "x y w h" of an edit or list box of the advanced layout.
@@ -36,7 +36,7 @@ for line in open(path, encoding="utf-8"):
         break
 PY
 }
-key_tap() {  # real key events (XTEST), as a keyboard gives them
+key_tap() {  # real key events (XTEST), as a keyboard gives them; the pauses are the input's
   xdotool keydown "$1"
   sleep "${2:-0.1}"
   xdotool keyup "$1"
@@ -45,19 +45,20 @@ key_tap() {  # real key events (XTEST), as a keyboard gives them
 
 click_region "$win" "$main_ini" 10  # the macro page
 read -r nx ny nw nh <<<"$(box macro_name)"
-click_at $((ox + nx + nw / 2)) $((oy + ny + nh / 2))
+press_at $((ox + nx + nw / 2)) $((oy + ny + nh / 2))
 xdotool key ctrl+a
-xdotool type --delay 50 "keys"
+expect_change xdotool type --delay 50 "keys"
 click_region "$win" "$adv_ini" 2  # Add
 click_region "$win" "$adv_ini" 4  # Record
 # "a" held for 0.9 s: the X server repeats it; the recording keeps one press.
 key_tap a 0.9
 xdotool keydown Shift_L
-sleep 0.1
+sleep 0.1  # the time Shift is held before "1": part of the recorded input
 key_tap 1
 xdotool keyup Shift_L
 sleep 0.1
 key_tap Return
+wait_screen_still
 screenshot recording-en
 click_region "$win" "$adv_ini" 4  # Stop
 kill -0 $app || fail "the program ended while recording"
@@ -88,41 +89,37 @@ row_x=$((ox + ex + 40))
 # The menu opens at the pointer, items are 20 pixels high; a submenu opens beside its item,
 # where flat_from finds it.
 right_click_row() {
-  xdotool mousemove $row_x "$(row_y "$1")"
-  sleep 0.3
-  xdotool click 3
-  sleep 0.6
+  hover_at $row_x "$(row_y "$1")"
+  expect_change xdotool click 3
 }
 right_click_row 14
 mx=$row_x; my=$(row_y 14)
-xdotool mousemove $((mx + 40)) $((my + 20 + 10)); sleep 0.8  # Add Backward
-sub1=$(flat_from $((mx + 40)) $((my + 20 + 10)))
+xdotool mousemove --sync $((mx + 40)) $((my + 20 + 10))  # Add Backward
+sub1=$(wait_output 30 flat_from $((mx + 40)) $((my + 20 + 10))) || true
 [ -n "$sub1" ] || fail "the Add Backward submenu did not open"
-xdotool mousemove $((sub1 + 20)) $((my + 20 + 10)); sleep 0.8  # Left Button
-screenshot context-menu-en
-sub2=$(flat_from $((sub1 + 20)) $((my + 20 + 10)))
+xdotool mousemove --sync $((sub1 + 20)) $((my + 20 + 10))  # Left Button
+sub2=$(wait_output 30 flat_from $((sub1 + 20)) $((my + 20 + 10))) || true
 [ -n "$sub2" ] || fail "the Left Button submenu did not open"
-xdotool mousemove $((sub2 + 12)) $((my + 20 + 10)); sleep 0.3
-xdotool click 1  # Down
-sleep 0.5
+wait_screen_still
+screenshot context-menu-en
+click_at $((sub2 + 12)) $((my + 20 + 10))  # Down
 
 # Modify Delay on row 1 (the pause after "a" was pressed): type 250, Return. The list has
 # scrolled to the inserted row; the wheel takes it back to the top.
-xdotool mousemove $row_x "$(row_y 3)"
-sleep 0.2
-for _ in 1 2 3 4; do xdotool click 4; sleep 0.1; done
+hover_at $row_x "$(row_y 3)"
+expect_change xdotool click --repeat 4 --delay 100 4
 right_click_row 1
 mx=$row_x; my=$(row_y 1)
-xdotool mousemove $((mx + 40)) $((my + 40 + 10)); sleep 0.4
-xdotool click 1
-sleep 0.5
+click_at $((mx + 40)) $((my + 40 + 10))
 xdotool type --delay 50 250
-key_tap Return
+expect_change key_tap Return
 screenshot delay-edited-en
 
-click_region "$win" "$adv_ini" 5  # Set: saves the user macros
-sleep 0.5
-macros_after=$(sed -n 's/^macroNum=//p' "$work/Macro_EN.dat" | tr -d '\r')
+macro_count() { sed -n 's/^macroNum=//p' "$work/Macro_EN.dat" | tr -d '\r'; }
+press_region "$win" "$adv_ini" 5  # Set: saves the user macros
+macros_saved() { [ "$(macro_count)" != "$macros_before" ]; }
+wait_until 30 macros_saved || true
+macros_after=$(macro_count)
 [ "$macros_after" -eq $((macros_before + 1)) ] || fail "macroNum $macros_after after saving"
 
 # Bind it to slot 3 (region 22) through the function menu: row 9 opens the user macros, the
@@ -138,7 +135,7 @@ read -r mw mh <<<"$menu_size"
 h=$((mh / 10))
 click_region "$win" "$main_ini" 9
 read -r sx sy sw sh <<<"$(region "$main_ini" 22)"
-click_region "$win" "$main_ini" 22
+press_region "$win" "$main_ini" 22
 wait_window MainMenuDlg >/dev/null || fail "no function menu"
 ax=$((ox + sx)); ay=$((oy + sy + sh))
 hover_at $((ax + mw / 2)) $((ay + 8 * h + h / 2))
@@ -147,12 +144,13 @@ click_at $((ax + mw + 40)) $((sub_y + (macros_after - 1) * h + h / 2))
 code=$((41 + macros_after - 1))
 
 before=$(report_count "$vm")
-click_region "$win" "$main_ini" 3  # Apply
+press_region "$win" "$main_ini" 3  # Apply
 for _ in $(seq 100); do
   [ "$(report_count "$vm")" -ge $((before + 21)) ] && break
   sleep 0.1
 done
-sleep 0.5
+k3_bound() { [ "$(ini_value "$work/config.ini" Config1 K3)" = "$code" ]; }
+wait_until 30 k3_bound || true
 [ "$(ini_value "$work/config.ini" Config1 K3)" = "$code" ] || fail "K3 is not $code"
 
 # The button of slot 3 on the virtual mouse plays the macro: each key as the keyboard report
@@ -163,7 +161,7 @@ for _ in $(seq 100); do
   [ "$(report_count "$vm")" -ge $((start + 11)) ] && break
   sleep 0.1
 done
-sleep 0.5
+sleep 0.5  # a window in which a stray report after the macro's last would show
 played=$(tail -n +$((start + 1)) "$vm/reports.log" | cut -d' ' -f2- | cut -c1-11)
 expected=$'07 15 04 00\n07 15 00 00\n07 15 E1 00\n07 15 E1 1E\n07 15 E1 00\n07 15 00 00
 07 15 28 00\n07 15 00 00\n07 16 00 FE\n07 16 00 FF\n07 15 00 00'

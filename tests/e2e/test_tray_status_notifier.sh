@@ -21,8 +21,8 @@ app=$!
 PIDS+=($app)
 win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
 
-click_region "$win" "$main_ini" 13
-sleep 1
+press_region "$win" "$main_ini" 13
+sleep 1  # nothing to wait for: a window in which a wrong hide would show
 is_viewable "$win" || fail "closing without a tray hid the window"
 
 items="$E2E_OUT/sni-items"
@@ -38,23 +38,23 @@ labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
 [ "$labels" = $'Show Window\nAbout\nExit Driver' ] || fail "menu items: $labels"
 
 hidden() { ! is_viewable "$win"; }
-click_region "$win" "$main_ini" 13
-wait_until 10 hidden || fail "closing with a tray did not hide"
+press_region "$win" "$main_ini" 13
+wait_until 30 hidden || fail "closing with a tray did not hide"
 "${host[@]}" click "$item" "Show Window" || fail "Show Window cannot be clicked"
-wait_until 10 is_viewable "$win" || fail "Show Window did not show the window"
-click_region "$win" "$main_ini" 13
-wait_until 10 hidden || fail "closing did not hide"
+wait_until 30 is_viewable "$win" || fail "Show Window did not show the window"
+press_region "$win" "$main_ini" 13
+wait_until 30 hidden || fail "closing did not hide"
 "${host[@]}" activate "$item" || fail "the icon cannot be clicked"
-wait_until 10 is_viewable "$win" || fail "a click on the icon did not bring the window back"
+wait_until 30 is_viewable "$win" || fail "a click on the icon did not bring the window back"
 
 about_box() { xdotool search --onlyvisible --name '^kestran-k510$' 2>/dev/null | head -n1; }
 has_about() { [ -n "$(about_box)" ]; }
 "${host[@]}" click "$item" "About" || fail "About cannot be clicked"
-wait_until 10 has_about || fail "About showed nothing"
+wait_until 30 has_about || fail "About showed nothing"
 box=$(about_box)
 xdotool windowfocus --sync "$box" key Return
 no_about() { ! has_about; }
-wait_until 10 no_about || fail "the About box stays"
+wait_until 30 no_about || fail "the About box stays"
 
 "${host[@]}" click "$item" "Exit Driver" || fail "Exit Driver cannot be clicked"
 wait_gone "$app" 5

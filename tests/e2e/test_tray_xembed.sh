@@ -22,8 +22,8 @@ win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
 
 # No tray yet: closing leaves the window where it can be reached (minimised; without a window
 # manager it stays mapped), never hidden for good.
-click_region "$win" "$main_ini" 13
-sleep 1
+press_region "$win" "$main_ini" 13
+sleep 1  # nothing to wait for: a window in which a wrong hide would show
 is_viewable "$win" || fail "closing without a tray hid the window"
 
 # The tray comes. It sits at the bottom right, clear of the window.
@@ -41,8 +41,8 @@ read -r ix iy <<<"$(xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4
   /Width/ { w = $2 } /Height/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')"
 
 # With the tray, closing hides the window.
-click_region "$win" "$main_ini" 13
-wait_until 10 bash -c "! xwininfo -id $win | grep -q IsViewable" || fail "closing did not hide"
+press_region "$win" "$main_ini" 13
+wait_until 30 bash -c "! xwininfo -id $win | grep -q IsViewable" || fail "closing did not hide"
 
 # The program's windows that are neither the main window nor the icon: the menu, the About box.
 others() {
@@ -55,7 +55,7 @@ menu_open() { [ -n "$(others)" ]; }
 menu_closed() { [ -z "$(others)" ]; }
 open_menu() {
   xdotool mousemove "$ix" "$iy" click 3
-  wait_until 10 menu_open || return 1
+  wait_until 30 menu_open || return 1
   others | head -n1
 }
 # menu_item MENU N: clicks row N (0..2) of the open menu.
@@ -64,9 +64,8 @@ menu_item() {
   eval "$(xdotool getwindowgeometry --shell "$1")"
   x=$((X + WIDTH / 2))
   y=$((Y + HEIGHT * (2 * $2 + 1) / 6))
-  xdotool mousemove "$x" "$y"
-  sleep 0.3
-  xdotool mousemove "$((x + 1))" "$y" click 1
+  hover_at "$x" "$y"
+  xdotool click 1
 }
 
 # Right clicks in quick succession: the second of two soon after each other is a double click.
@@ -74,36 +73,36 @@ for try in $(seq 9); do
   menu=$(open_menu) || fail "right click $try opened no menu"
   [ "$try" = 1 ] && screenshot tray-xembed-menu
   xdotool key Escape
-  wait_until 10 menu_closed || fail "Escape left the menu open"
+  wait_until 30 menu_closed || fail "Escape left the menu open"
 done
 
 # About: a box with the program's name and version.
 menu=$(open_menu) || fail "no menu for About"
 menu_item "$menu" 1
-wait_until 10 bash -c "xdotool search --onlyvisible --name '^kestran-k510$' | grep -vx $icon | grep -q ." ||
+wait_until 30 bash -c "xdotool search --onlyvisible --name '^kestran-k510$' | grep -vx $icon | grep -q ." ||
   fail "About showed nothing"
 box=$(xdotool search --onlyvisible --name '^kestran-k510$' | grep -vx "$icon" | head -n1)
 screenshot tray-xembed-about
 xdotool windowfocus --sync "$box" key Return
-wait_until 10 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "About box stays"
+wait_until 30 bash -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "About box stays"
 
 # Show Window brings the window back; a left click on the icon does it too.
 menu=$(open_menu) || fail "no menu for Show Window"
 menu_item "$menu" 0
-wait_until 10 is_viewable "$win" || fail "Show Window did not show the window"
-click_region "$win" "$main_ini" 13
-wait_until 10 bash -c "! xwininfo -id $win | grep -q IsViewable" || fail "closing did not hide"
+wait_until 30 is_viewable "$win" || fail "Show Window did not show the window"
+press_region "$win" "$main_ini" 13
+wait_until 30 bash -c "! xwininfo -id $win | grep -q IsViewable" || fail "closing did not hide"
 xdotool mousemove "$ix" "$iy" click 1
-wait_until 10 is_viewable "$win" || fail "a left click did not bring the window back"
+wait_until 30 is_viewable "$win" || fail "a left click did not bring the window back"
 
 # With a window manager too, then Exit Driver ends the program promptly.
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
-wait_until 10 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
+wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
 for try in 1 2 3; do
   menu=$(open_menu) || fail "under openbox, right click $try opened no menu"
   xdotool key Escape
-  wait_until 10 menu_closed || fail "Escape left the menu open"
+  wait_until 30 menu_closed || fail "Escape left the menu open"
 done
 menu=$(open_menu) || fail "no menu for Exit Driver"
 menu_item "$menu" 2

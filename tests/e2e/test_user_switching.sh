@@ -32,8 +32,7 @@ export KESTRAN_VIRTUAL_MOUSE=$mouse QT_QPA_PLATFORM=offscreen XDG_SESSION_ID=c1
 reports() { cut -d' ' -f2- "$mouse/reports.log" 2>/dev/null || true; }
 count() { reports | wc -l; }
 wait_for() {  # wait_for DESCRIPTION COMMAND...: up to 30 s
-  for _ in $(seq 600); do "${@:2}" && return 0; sleep 0.05; done
-  fail "timed out waiting for $1"
+  wait_until 30 "${@:2}" || fail "timed out waiting for $1"
 }
 at_least() { [ "$(count)" -ge "$1" ]; }
 volume_sent() { reports | grep -q '^07 17 00 E9'; }

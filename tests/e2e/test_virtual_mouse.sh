@@ -47,7 +47,7 @@ wait_lines() {
 }
 
 wait_lines 21
-sleep 0.3
+sleep 0.3  # a window in which a report beyond the upload's 21 would show
 [ "$(reports | wc -l)" -eq 21 ] || fail "more than 21 reports at start"
 [ "$(reports | sed -n 4p | cut -c1-11)" = "07 10 05 00" ] || fail "slot 3 report: $(reports | sed -n 4p)"
 [ "$(reports | sed -n 21p | cut -c1-5)" = "07 12" ] || fail "last report is not the fire interval"

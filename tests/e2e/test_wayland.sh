@@ -28,6 +28,7 @@ on_wayland() { env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" 
 work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
 cp -r "$DIST"/. "$work"/
+since=$(stat -c '%i %y' "$work/config.ini")
 KESTRAN_VIRTUAL_MOUSE=$mouse on_wayland "$work/kestran-k510" 2>"$E2E_OUT/wayland-program.log" &
 app=$!
 PIDS+=($app)
@@ -38,7 +39,9 @@ for _ in $(seq 300); do
   sleep 0.05
 done
 [ "$(reports)" -ge 21 ] || fail "no upload under Wayland"
-sleep 0.5
+# The start is over once the upload's save has replaced config.ini.
+saved() { [ "$(stat -c '%i %y' "$work/config.ini")" != "$since" ]; }
+wait_until 30 saved || fail "no save after the upload under Wayland"
 echo unplug >"$mouse/input"
 code=0
 wait_exit $app 10 || code=$?

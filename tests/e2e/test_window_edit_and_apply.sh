@@ -18,7 +18,7 @@ KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" &
 app=$!
 PIDS+=($app)
 win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
-sleep 1
+wait_screen_still
 profile=$(ini_value "$work/config.ini" Init CurConfig)
 section="Config$profile"
 
@@ -36,7 +36,7 @@ h=$((mh / 10))
 # Slot 4 (region 23): its menu opens below the slot; row 8 opens the multimedia submenu.
 read -r ox oy <<<"$(window_origin "$win")"
 read -r sx sy sw sh <<<"$(region "$main_ini" 23)"
-click_region "$win" "$main_ini" 23
+press_region "$win" "$main_ini" 23
 wait_window MainMenuDlg >/dev/null || fail "no function menu"
 ax=$((ox + sx)); ay=$((oy + sy + sh))
 hover_at $((ax + mw / 2)) $((ay + 7 * h + h / 2))
@@ -46,26 +46,25 @@ click_at $((ax + mw + 40)) $((ay - 2 * h + 3 * h + h / 2))
 
 # Stage 2 at step 6 (1600 DPI), stage 2's colour through the colour dialog (black).
 click_region "$win" "$main_ini" $((66 + 12 * 2 + 6))
-click_region "$win" "$main_ini" $((41 + 2))
-wait_window "Select Colo" >/dev/null || fail "no colour dialog"
-sleep 0.5
-xdotool key Return  # the colour dialog starts at black
-sleep 0.5
+press_region "$win" "$main_ini" $((41 + 2))
+dialog=$(wait_window "Select Colo") || fail "no colour dialog"
+wait_until 30 has_focus "$dialog" || fail "the colour dialog did not take the keyboard"
+wait_screen_still
+expect_change xdotool key Return  # the colour dialog starts at black
 screenshot main-page-en
 
 # Pointer speed step 7 on the advanced page.
 click_region "$win" "$main_ini" 10
-sleep 0.5
 click_region "$win" "$adv_ini" $((8 + 7))
 screenshot advanced-page-en
 
 before=$(report_count "$vm")
-click_region "$win" "$main_ini" 3
+press_region "$win" "$main_ini" 3
 for _ in $(seq 100); do
   [ "$(report_count "$vm")" -ge $((before + 21)) ] && break
   sleep 0.1
 done
-sleep 0.5
+sleep 0.5  # a window in which a report beyond the 21 expected would show
 after=$(report_count "$vm")
 [ $((after - before)) -eq 21 ] || fail "apply sent $((after - before)) reports, expected 21"
 [ "$(ini_value "$work/config.ini" "$section" K4)" = 24 ] || fail "K4 is not 24"
@@ -75,7 +74,6 @@ after=$(report_count "$vm")
 
 # Colour page, then back to the main page for the warning.
 click_region "$win" "$main_ini" 11
-sleep 0.5
 screenshot colour-page-en
 click_region "$win" "$main_ini" 9
 
@@ -83,13 +81,12 @@ click_region "$win" "$main_ini" 9
 read -r sx sy sw sh <<<"$(region "$main_ini" 19)"
 ax=$((ox + sx)); ay=$((oy + sy + sh))
 click_region "$win" "$main_ini" 19
-sleep 2
 screenshot warning-en
 read -r wx wy ww wh <<<"$(region "$warn_ini" 0)"
 click_at $((ax + wx + ww / 2)) $((ay + wy + wh / 2))
 wait_window MainMenuDlg >/dev/null || fail "no function menu after the warning"
 click_at $((ax + mw / 2)) $((ay + 1 * h + h / 2))  # row 2: right click
-click_region "$win" "$main_ini" 3
+press_region "$win" "$main_ini" 3
 for _ in $(seq 100); do
   [ "$(ini_value "$work/config.ini" "$section" K0)" = 2 ] && break
   sleep 0.1

@@ -18,20 +18,19 @@ shoot_language() {
   app=$!
   PIDS+=($app)
   win=$(wait_window "$title") || fail "no main window ($lang)"
-  sleep 1
+  wait_screen_still
   local tag
   tag=$(echo "$lang" | tr 'A-Z' 'a-z')
   screenshot "main-page-$tag"
   click_region "$win" "$main_ini" 10
-  sleep 0.5
   screenshot "advanced-page-$tag"
   click_region "$win" "$main_ini" 11
-  sleep 0.5
   screenshot "colour-page-$tag"
   click_region "$win" "$main_ini" 9
   read -r ox oy <<<"$(window_origin "$win")"
   read -r sx sy sw sh <<<"$(region "$main_ini" 22)"
-  click_region "$win" "$main_ini" 22
+  press_region "$win" "$main_ini" 22
+  wait_window MainMenuDlg >/dev/null || fail "no function menu ($lang)"
   ax=$((ox + sx)); ay=$((oy + sy + sh))
   read -r mw mh <<<"$(python3 -c "import struct,sys
 d=open(sys.argv[1],'rb').read(); i=2

@@ -29,14 +29,3 @@ wait_gone() {
 is_viewable() {
   xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
-
-# wait_until SECONDS COMMAND...: runs COMMAND until it succeeds.
-wait_until() {
-  local seconds=$1
-  shift
-  for _ in $(seq $((seconds * 10))); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  return 1
-}

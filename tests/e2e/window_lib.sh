@@ -30,21 +30,91 @@ window_origin() {
   xdotool getwindowgeometry "$1" | awk '/Position/ { split($2, p, ","); print p[1], p[2] }'
 }
 
-# click_at X Y: moves there (so the window sees the hover), then clicks.
-click_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.25
-  xdotool mousemove "$(($1 + 1))" "$2"
-  sleep 0.25
-  xdotool click 1
-  sleep 0.4
+# Waits on the screen's pixels: grabs are compared by the number of pixels that differ, so a
+# blinking text caret (a few dozen pixels) neither counts as a change nor keeps the screen from
+# being still. A picture that blinks between two states (the colour page's preview) is still
+# when a grab repeats the one before the last. The pointer is not part of a grab.
+SCREEN_NOISE=${SCREEN_NOISE:-40}
+SCREEN_GRABS=$(mktemp -d /tmp/kestran-e2e-grab-XXXXXX)
+
+# grab NAME: the screen's pixels into a file of SCREEN_GRABS; prints its path.
+grab() {
+  /usr/bin/import -window root -depth 8 "ppm:$SCREEN_GRABS/$1.ppm" 2>/dev/null
+  echo "$SCREEN_GRABS/$1.ppm"
 }
 
+# pixels_differ A B: how many pixels differ between two grabs.
+pixels_differ() {
+  /usr/bin/compare -metric AE "$1" "$2" null: 2>&1 >/dev/null | awk '{ printf "%d", $1 }'
+}
+
+# same_screen A B: the grabs agree but for the noise.
+same_screen() {
+  cmp -s "$1" "$2" || [ "$(pixels_differ "$1" "$2")" -le "$SCREEN_NOISE" ]
+}
+
+# wait_screen_still [SECONDS]: waits until drawing has settled: a grab repeats the last one or
+# the one before it. Keeps the settled pictures as settled-0 and settled-1.
+wait_screen_still() {
+  local deadline=$((SECONDS + ${1:-30})) g="$SCREEN_GRABS"
+  grab still-1 >/dev/null
+  grab still-0 >/dev/null
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    grab still-new >/dev/null
+    if same_screen "$g/still-0.ppm" "$g/still-new.ppm" ||
+      same_screen "$g/still-1.ppm" "$g/still-new.ppm"; then
+      mv "$g/still-new.ppm" "$g/settled-0.ppm"
+      cp "$g/still-0.ppm" "$g/settled-1.ppm"
+      return 0
+    fi
+    mv "$g/still-0.ppm" "$g/still-1.ppm"
+    mv "$g/still-new.ppm" "$g/still-0.ppm"
+  done
+  echo "the screen did not settle within ${1:-30} s" >&2
+  return 1
+}
+
+# screen_left_settled: the screen shows neither of the settled pictures.
+screen_left_settled() {
+  local now
+  now=$(grab now)
+  ! same_screen "$SCREEN_GRABS/settled-0.ppm" "$now" &&
+    ! same_screen "$SCREEN_GRABS/settled-1.ppm" "$now"
+}
+
+# expect_change CMD...: runs CMD (an input action) on a settled screen, then waits until the
+# screen shows its effect and has settled. Fails when nothing changed within a generous timeout.
+expect_change() {
+  wait_screen_still
+  "$@"
+  wait_until 30 screen_left_settled || fail "the screen did not change after: $*"
+  wait_screen_still
+}
+
+# has_focus WID: the window holds the keyboard focus.
+has_focus() {
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]
+}
+
+# hover_at X Y: moves there (so the window sees the hover) and waits until drawing settles.
 hover_at() {
-  xdotool mousemove "$1" "$2"
-  sleep 0.25
-  xdotool mousemove "$(($1 + 1))" "$2"
-  sleep 0.4
+  xdotool mousemove --sync "$1" "$2"
+  xdotool mousemove --sync "$(($1 + 1))" "$2"
+  wait_screen_still
+}
+
+# click_at X Y: hovers there, clicks, and waits until the click shows on the screen.
+click_at() {
+  hover_at "$1" "$2"
+  expect_change xdotool click 1
+}
+
+# press_at X Y: hovers there and clicks, for a click whose effect the caller waits for itself
+# (a file, a report, a window) or that shows no more than a caret. X delivers the events in
+# order, so keys typed next reach what the click focused.
+press_at() {
+  hover_at "$1" "$2"
+  xdotool click 1
 }
 
 # click_region WID FILE KEY: clicks the centre of a region of the main window.
@@ -53,6 +123,14 @@ click_region() {
   read -r ox oy <<<"$(window_origin "$1")"
   read -r cx cy <<<"$(centre "$2" "$3")"
   click_at $((ox + cx)) $((oy + cy))
+}
+
+# press_region WID FILE KEY: press_at the centre of a region of the main window.
+press_region() {
+  local ox oy cx cy
+  read -r ox oy <<<"$(window_origin "$1")"
+  read -r cx cy <<<"$(centre "$2" "$3")"
+  press_at $((ox + cx)) $((oy + cy))
 }
 
 report_count() {

@@ -180,6 +180,7 @@ send "02 00 00 F5 01 00 00 00 00"
 send "06 F5 01"
 send "06 F4 01 00 00 00 00 00"
 send "06 F4 80 00 00 00 00 00"
+# The half second after the first report is a window in which a stray second one would show.
 if wait_for 60 count_is_at_least $((before + 1)) && sleep 0.5 && [ "$(count)" -eq $((before + 1)) ] &&
   [ "$(reports_after "$before" | cut -c1-11)" = "07 17 00 E9" ]; then
   pass "only full reports of ID 6 act: volume up went out as 07 17 00 E9"
