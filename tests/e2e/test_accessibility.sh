@@ -24,7 +24,14 @@ PIDS+=($app)
 win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
 
 TITLE="KESTRAN Gaming Mouse|KESTRAN宏编程游戏鼠标"  # the title follows the language
-tree() { "${client[@]}" tree "$app" "$TITLE" 2>/dev/null; }
+# The client itself (libatspi) may abort on a bus timeout under load: ask again, a few times.
+tree() {
+  local attempt out
+  for attempt in 1 2 3; do
+    out=$("${client[@]}" tree "$app" "$TITLE" 2>/dev/null) && printf '%s\n' "$out" && return 0
+  done
+  return 1
+}
 act() { "${client[@]}" do "$app" "$TITLE" "$1" || fail "no action on '$1'"; }
 # has LINE: the tree has a child described exactly so (role|name|states).
 has() { tree | grep -qxF "$1"; }
@@ -34,7 +41,7 @@ shows() {
     '$1 == r && $2 == n && (s == "" || ("," $3 ",") ~ ("," s ",")) { found = 1 } END { exit !found }'
 }
 wait_until 30 shows "page tab" "Buttons & DPI" selected || { tree >&2 || true; fail "no page tabs in the tree"; }
-tree >"$E2E_OUT/tree-main-en.txt"
+tree >"$E2E_OUT/tree-main-en.txt" || fail "the accessibility client cannot read the tree"
 
 # What a user of the main page needs is named.
 for want in "page tab|Macros & Speed" "page tab|Lighting" "radio button|Profile 3" \
@@ -85,7 +92,7 @@ shows "text" "宏名称" || fail "the macro page's controls keep English names"
 act "按键与 DPI"
 wait_until 10 shows "radio button" "第 2 档：1600 DPI" || fail "no Chinese DPI cell names"
 shows "push button" "应用" || fail "no Chinese Apply"
-tree >"$E2E_OUT/tree-main-cn.txt"
+tree >"$E2E_OUT/tree-main-cn.txt" || fail "the accessibility client cannot read the tree"
 
 # The keyboard: the first Tab rings the first tab of the sidebar, the arrows move the ring,
 # Space clicks what it surrounds. Return and Escape change nothing.

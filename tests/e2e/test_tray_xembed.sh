@@ -37,8 +37,11 @@ tray_icon() {
 has_icon() { [ -n "$(tray_icon)" ]; }
 wait_until 20 has_icon || fail "the icon never appeared in the tray that came later"
 icon=$(($(tray_icon)))  # as xdotool prints it, in decimal
-read -r ix iy <<<"$(xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-  /Width/ { w = $2 } /Height/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }')"
+icon_centre() {
+  xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width/ { w = $2 } /Height/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
+}
+read -r ix iy <<<"$(icon_centre)"
 
 # With the tray, closing hides the window.
 press_region "$win" "$main_ini" 13
@@ -99,6 +102,16 @@ wait_until 30 is_viewable "$win" || fail "a left click did not bring the window 
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
 wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
+# The window manager may place the tray's panel anew: click the icon where it is now, once it
+# stays there.
+icon_settled() {
+  local before
+  before=$(icon_centre)
+  sleep 0.2  # the interval of the stillness check
+  [ "$(icon_centre)" = "$before" ]
+}
+wait_until 30 icon_settled || fail "the icon keeps moving under openbox"
+read -r ix iy <<<"$(icon_centre)"
 for try in 1 2 3; do
   menu=$(open_menu) || fail "under openbox, right click $try opened no menu"
   xdotool key Escape
