@@ -8,6 +8,14 @@ PIDS=()
 XDG_RUNTIME_DIR=$(mktemp -d /tmp/kestran-e2e-run-XXXXXX)
 export XDG_RUNTIME_DIR
 
+# copy_program: a fresh copy of the portable program to run and change; prints its folder.
+copy_program() {
+  local dir
+  dir=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+  cp -r "$DIST"/. "$dir"/
+  echo "$dir"
+}
+
 cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null || true; done
   [ -z "${SCREEN_GRABS:-}" ] || rm -rf "$SCREEN_GRABS"

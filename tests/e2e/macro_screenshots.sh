@@ -8,8 +8,7 @@ start_xvfb
 for lang in EN CN; do
   if [ $lang = EN ]; then versel=1; suffix=_en; title="KESTRAN Gaming Mouse"
   else versel=0; suffix=; title="KESTRAN宏编程游戏鼠标"; fi
-  work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-  cp -r "$DIST"/. "$work"/
+  work=$(copy_program)
   mkdir -p "$work/vm"
   sed -i "s/^VER_SEL=.*/VER_SEL=$versel/" "$work/config.ini"
   main_ini="$work/skins/INI_$lang/skin_main$suffix.ini"

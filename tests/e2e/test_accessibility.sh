@@ -10,8 +10,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 start_xvfb
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 vm="$work/vm"
 mkdir -p "$vm"
 sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"

@@ -2,10 +2,9 @@
 # `--apply` runs without a GUI application object: on every desktop setting it sends the
 # profile and exits 0, without a display (a login script, the autostart before the desktop).
 source "$(dirname "$0")/lib.sh"
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
 home=$(mktemp -d /tmp/kestran-e2e-home-XXXXXX)
-cp -r "$DIST"/. "$work"/
 # Profile 1, English, 7 wheel lines (WHEEL_SPEED 6).
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' \
   -e '/^\[Config1\]/,/^\[/ s/^WHEEL_SPEED=.*/WHEEL_SPEED=6/' "$work/config.ini"

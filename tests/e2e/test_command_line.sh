@@ -2,8 +2,7 @@
 # The command line as a table: output and exit status of each option, with and without the
 # (virtual) mouse and with and without a running instance.
 source "$(dirname "$0")/lib.sh"
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
 bin=$work/kestran-k510
 out=$(mktemp -d /tmp/kestran-e2e-cli-XXXXXX)

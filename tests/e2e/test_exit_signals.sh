@@ -4,10 +4,9 @@
 # lock free for the next copy. A terminal started by a mouse button holds nothing of the
 # program and outlives it.
 source "$(dirname "$0")/lib.sh"
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
 home=$(mktemp -d /tmp/kestran-e2e-home-XXXXXX)
-cp -r "$DIST"/. "$work"/
 # Profile 1, English; slot 3 opens a terminal (code 40); 7 wheel lines (WHEEL_SPEED 6).
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' \
   -e '/^\[Config1\]/,/^\[/ s/^K3=.*/K3=40/' -e '/^\[Config1\]/,/^\[/ s/^WHEEL_SPEED=.*/WHEEL_SPEED=6/' \

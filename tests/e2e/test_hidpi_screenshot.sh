@@ -4,8 +4,7 @@
 # The screenshot (main_scale2.png in $E2E_OUT) is the documentation's picture at scale 2.
 source "$(dirname "$0")/lib.sh"
 start_xvfb 2560x1600x24  # room for the window at twice its size
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 mkdir -p "$work/vm"
 sed -i "s/^VER_SEL=.*/VER_SEL=1/" "$work/config.ini"
 QT_SCALE_FACTOR=2 KESTRAN_VIRTUAL_MOUSE="$work/vm" "$work/kestran-k510" 2>"$E2E_OUT/hidpi.log" &

@@ -7,8 +7,7 @@
 source "$(dirname "$0")/lib.sh"
 kills=${2:-30}
 start_xvfb
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 # Profile 1; its slot 5 keeps the mouse's own DPI function (code 6), which follows the stage.
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e '/^\[Config1\]/,/^\[/ s/^K5=.*/K5=6/' \
   "$work/config.ini"

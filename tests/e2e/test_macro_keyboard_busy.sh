@@ -7,8 +7,7 @@ source "$(dirname "$0")/window_lib.sh"
 grabber=${KESTRAN_GRAB_KEYBOARD:-$DIST/../tests/e2e/kestran-grab-keyboard}
 [ -x "$grabber" ] || fail "no keyboard grabber at $grabber"
 start_xvfb
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 vm="$work/vm"
 mkdir -p "$vm"
 main_ini="$work/skins/INI_EN/skin_main_en.ini"

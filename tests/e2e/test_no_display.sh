@@ -4,9 +4,8 @@
 # never an abort with a core dump, in every start mode that needs a display.
 source "$(dirname "$0")/lib.sh"
 unit_in=$(dirname "$0")/../../data/kestran-k510.service.in
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
-cp -r "$DIST"/. "$work"/
 sed -i -e 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
 export KESTRAN_VIRTUAL_MOUSE=$mouse
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM

@@ -4,8 +4,7 @@
 # second start ends with status 0.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 mkdir -p "$work/vm"
 sed -i "s/^VER_SEL=.*/VER_SEL=1/" "$work/config.ini"
 env -u DESKTOP_STARTUP_ID KESTRAN_VIRTUAL_MOUSE="$work/vm" "$work/kestran-k510" \

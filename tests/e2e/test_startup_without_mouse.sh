@@ -3,8 +3,7 @@
 source "$(dirname "$0")/lib.sh"
 if has_k510; then echo "a K510 is plugged in: nothing to check"; exit 0; fi
 start_xvfb
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 unset KESTRAN_VIRTUAL_MOUSE
 "$work/kestran-k510" &
 app=$!

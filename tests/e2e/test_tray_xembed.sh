@@ -8,8 +8,7 @@ source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 start_xvfb
 start_session_bus  # a bus without any StatusNotifierItem watcher
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-cp -r "$DIST"/. "$work"/
+work=$(copy_program)
 vm="$work/vm"
 mkdir -p "$vm"
 main_ini="$work/skins/INI_EN/skin_main_en.ini"

@@ -4,10 +4,9 @@
 # active again the program takes the mouse back and uploads its profile, as on plug-in.
 source "$(dirname "$0")/lib.sh"
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
 bus=$(mktemp -d /tmp/kestran-e2e-bus-XXXXXX)
-cp -r "$DIST"/. "$work"/
 # Profile 1, English; slot 3 is Volume Increment (code 24), sent by the program itself.
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' \
   -e '/^\[Config1\]/,/^\[/ s/^K3=.*/K3=24/' "$work/config.ini"

@@ -4,9 +4,8 @@
 # ends the program with exit code 0.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
-cp -r "$DIST"/. "$work"/
 
 # Profile 1, English; slot 3 plays user macro 2 (code 43).
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' \

@@ -25,9 +25,8 @@ done
 on_wayland() { env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" "$@"; }
 
 # The program itself.
-work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
+work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
-cp -r "$DIST"/. "$work"/
 since=$(stat -c '%i %y' "$work/config.ini")
 KESTRAN_VIRTUAL_MOUSE=$mouse on_wayland "$work/kestran-k510" 2>"$E2E_OUT/wayland-program.log" &
 app=$!

@@ -8,8 +8,7 @@ start_xvfb
 shoot_language() {
   local lang=$1 versel=$2 title=$3 suffix=$4
   local work vm app win ox oy sx sy sw sh ax ay mw mh h
-  work=$(mktemp -d /tmp/kestran-e2e-dist-XXXXXX)
-  cp -r "$DIST"/. "$work"/
+  work=$(copy_program)
   vm="$work/vm"
   mkdir -p "$vm"
   sed -i "s/^VER_SEL=.*/VER_SEL=$versel/" "$work/config.ini"
