@@ -63,9 +63,9 @@ class MainWindow : public QWidget, public ShellServices {
   // The file dialogs of profile import and export; tests replace them.
   void SetFileChooser(ExchangeFileChooser chooser) { fileChooser_ = std::move(chooser); }
 
-  // Re-reads everything the language selects (regions 17 and 18).
+  // Re-reads everything the language selects (the language regions).
   void SwitchLanguage(LanguageMode mode);
-  // The profile in memory from or to a chosen file's "Config7" (regions 14 and 15).
+  // The profile in memory from or to a chosen file's "Config7" (the import and export regions).
   void ImportProfile();
   void ExportProfile();
   // The macro page's Import and Export buttons.

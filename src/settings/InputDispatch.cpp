@@ -1,6 +1,7 @@
 #include "settings/InputDispatch.h"
 
 #include "settings/ConfigFile.h"
+#include "settings/RegionNumbers.h"
 
 namespace kestran {
 
@@ -28,10 +29,13 @@ RepaintArea InputDispatch::HoverArea() const {
 
 void InputDispatch::MouseMove(int x, int y) {
   const bool main = state_.CurrentPage == Page::Main;
-  state_.MainHover = HitTest(ctx_.mainRegions, main ? 149 : 19, x, y);
+  state_.MainHover =
+      HitTest(ctx_.mainRegions, main ? MainRegion::kLastHit : MainRegion::kLastHitOffMain, x, y);
   const int ledType = ctx_.settings.LED_TYPE;
-  state_.ColourHover = HitTest(ctx_.colourRegions, ledType == 2 || ledType == 3 ? 11 : 17, x, y);
-  state_.AdvancedHover = HitTest(ctx_.advancedRegions, 37, x, y);
+  const int lastColour =
+      ledType == 2 || ledType == 3 ? ColourRegion::kLastHitWithoutSpeed : ColourRegion::kLastHit;
+  state_.ColourHover = HitTest(ctx_.colourRegions, lastColour, x, y);
+  state_.AdvancedHover = HitTest(ctx_.advancedRegions, AdvancedRegion::kLastHit, x, y);
 
   auto follow = [&](int32_t current, int32_t& previous) {
     if (current == previous) return;
@@ -67,104 +71,107 @@ void InputDispatch::LeftDown(int x, int y) {
 
 void InputDispatch::PressMain(int x, int y) {
   actions_.CloseFunctionMenu();
+  using namespace MainRegion;
   ProfileSettings& s = ctx_.settings;
   const int r = state_.MainHover;
-  if (r == 0) {
+  if (r == kSave) {
     SaveProfile(ctx_.configPath, ctx_.CurrentProfile, s);
     actions_.Invalidate(RepaintArea::Whole);
-  } else if (r == 10) {
+  } else if (r == kAdvancedTab) {
     EnterAdvancedPage();
-  } else if (r == 11) {
+  } else if (r == kColourTab) {
     EnterColourPage();
-  } else if (r == 14) {
+  } else if (r == kImportProfile) {
     actions_.ImportProfile();
-  } else if (r == 15) {
+  } else if (r == kExportProfile) {
     actions_.ExportProfile();
-  } else if (r >= 19 && r <= 24) {
+  } else if (r >= kFirstSlot && r <= kLastSlot) {
     OpenFunctionMenu(r);
-  } else if (r == 32 || r == 33) {
-    SetWheelStatus(s, r - 32);
-  } else if (r >= 41 && r <= 46) {
+  } else if (r == kFirstWheelStatus || r == kLastWheelStatus) {
+    SetWheelStatus(s, r - kFirstWheelStatus);
+  } else if (r >= kFirstStageColour && r <= kLastStageColour) {
     uint32_t rgb = 0;
-    if (actions_.ChooseColour(rgb)) SetStageColour(s, r - 41, rgb);
+    if (actions_.ChooseColour(rgb)) SetStageColour(s, r - kFirstStageColour, rgb);
     actions_.Invalidate(RepaintArea::Whole);
-  } else if (r >= 47 && r <= 52) {
-    ToggleStage(s, r - 47);
-  } else if (r >= 60 && r <= 65) {
-    SelectStage(s, r - 60);
-  } else if (r >= 66 && r <= 137) {
-    SetStageDpi(s, (r - 66) / 12, (r - 66) % 12);
+  } else if (r >= kFirstStageOn && r <= kLastStageOn) {
+    ToggleStage(s, r - kFirstStageOn);
+  } else if (r >= kFirstActiveStage && r <= kLastActiveStage) {
+    SelectStage(s, r - kFirstActiveStage);
+  } else if (r >= kFirstDpiCell && r <= kLastDpiCell) {
+    SetStageDpi(s, (r - kFirstDpiCell) / kDpiSteps, (r - kFirstDpiCell) % kDpiSteps);
   } else if (r == kNoRegion) {
     actions_.StartDrag(x, y);
   }
 }
 
 void InputDispatch::PressAdvanced(int x, int y) {
-  if (state_.MainHover == 9) {
+  if (state_.MainHover == MainRegion::kMainTab) {
     LeaveAdvancedPage(Page::Main);
     return;
   }
   if (PressProfileFile()) return;
-  if (state_.MainHover == 11) {
+  if (state_.MainHover == MainRegion::kColourTab) {
     LeaveAdvancedPage(Page::Colour);
     EnterColourPage();
     return;
   }
+  using namespace AdvancedRegion;
   ProfileSettings& s = ctx_.settings;
   const int r = state_.AdvancedHover;
-  if (r == 0) {
+  if (r == kImportMacros) {
     actions_.ImportMacros();
-  } else if (r == 1) {
+  } else if (r == kExportMacros) {
     actions_.ExportMacros();
-  } else if (r == 2) {
+  } else if (r == kAddMacro) {
     actions_.AddMacro();
-  } else if (r == 3) {
+  } else if (r == kDeleteMacro) {
     actions_.DeleteMacro();
-  } else if (r == 4) {
+  } else if (r == kRecord) {
     actions_.ToggleRecording();
-  } else if (r == 5) {
+  } else if (r == kRepeatCount) {
     actions_.ApplyRepeatCount();
-  } else if (r == 6) {
+  } else if (r == kRepeat) {
     actions_.ToggleRepeatMode();
-  } else if (r == 7) {
+  } else if (r == kMacroMode) {
     ToggleMacroMode(s);
-  } else if (r >= 8 && r <= 17) {
-    SetPointerSpeed(s, r - 8);
-  } else if (r >= 18 && r <= 27) {
-    SetWheelSpeed(s, r - 18);
-  } else if (r == 30) {
-    const SkinRegion& bar = At(ctx_.advancedRegions, 30);
+  } else if (r >= kFirstPointerSpeed && r <= kLastPointerSpeed) {
+    SetPointerSpeed(s, r - kFirstPointerSpeed);
+  } else if (r >= kFirstWheelSpeed && r <= kLastWheelSpeed) {
+    SetWheelSpeed(s, r - kFirstWheelSpeed);
+  } else if (r == kFireSlider) {
+    const SkinRegion& bar = At(ctx_.advancedRegions, kFireSlider);
     SetFireTimeFromSlider(s, x, bar.x, bar.width);
     actions_.Invalidate(RepaintArea::Whole);
-  } else if (r == 31 || r == 32) {
-    NudgeFireTime(s, r == 31 ? 1 : -1);
+  } else if (r == kFireUp || r == kFireDown) {
+    NudgeFireTime(s, r == kFireUp ? 1 : -1);
     actions_.Invalidate(RepaintArea::Whole);
-  } else if (r >= 34 && r <= 37) {
-    SetReportRate(s, r - 34);
+  } else if (r >= kFirstReportRate && r <= kLastReportRate) {
+    SetReportRate(s, r - kFirstReportRate);
   } else if (r == kNoRegion && state_.MainHover == kNoRegion) {
     actions_.StartDrag(x, y);
   }
 }
 
 void InputDispatch::PressColour(int x, int y) {
-  if (state_.MainHover == 9) {
+  if (state_.MainHover == MainRegion::kMainTab) {
     state_.CurrentPage = Page::Main;
     actions_.Invalidate(RepaintArea::Whole);
     return;
   }
-  if (state_.MainHover == 10) {
+  if (state_.MainHover == MainRegion::kAdvancedTab) {
     EnterAdvancedPage();
     return;
   }
   if (PressProfileFile()) return;
+  using namespace ColourRegion;
   ProfileSettings& s = ctx_.settings;
   const int r = state_.ColourHover;
-  if (r >= 0 && r <= 6) {
-    ToggleCycleColour(s, r);
-  } else if (r >= 7 && r <= 10) {
-    SetLedType(s, r - 7);
-  } else if (r >= 11 && r <= 16) {
-    SetLedSpeed(s, 16 - r);
+  if (r >= kFirstCycleColour && r <= kLastCycleColour) {
+    ToggleCycleColour(s, r - kFirstCycleColour);
+  } else if (r >= kFirstLedType && r <= kLastLedType) {
+    SetLedType(s, r - kFirstLedType);
+  } else if (r >= kFirstLedSpeed && r <= kLastLedSpeed) {
+    SetLedSpeed(s, kLastLedSpeed - r);
   } else if (r == kNoRegion && state_.MainHover == kNoRegion) {
     actions_.StartDrag(x, y);
   }
@@ -172,11 +179,11 @@ void InputDispatch::PressColour(int x, int y) {
 
 // The sidebar's profile Import and Export act on every page, as they light up on every page.
 bool InputDispatch::PressProfileFile() {
-  if (state_.MainHover == 14) {
+  if (state_.MainHover == MainRegion::kImportProfile) {
     actions_.ImportProfile();
     return true;
   }
-  if (state_.MainHover == 15) {
+  if (state_.MainHover == MainRegion::kExportProfile) {
     actions_.ExportProfile();
     return true;
   }
@@ -186,30 +193,31 @@ bool InputDispatch::PressProfileFile() {
 void InputDispatch::LeftUp(int, int) {
   state_.PressActive = false;
   actions_.Invalidate(RepaintArea::Whole);
+  using namespace MainRegion;
   const int r = state_.MainHover;
   ProfileSettings& s = ctx_.settings;
-  if (r == 2) {
+  if (r == kOk) {
     state_.MainHover = kNoRegion;
     SaveDpiLevel(ctx_.configPath, kAppliedSnapshot, s);
     LoadUsableProfile(ctx_.configPath, kAppliedSnapshot, ctx_.language, s);
     actions_.HideToTray();
-  } else if (r == 3) {
+  } else if (r == kApply) {
     actions_.UploadSettings();
-  } else if (r >= 4 && r <= 8) {
-    ctx_.CurrentProfile = r - 3;
-    LoadUsableProfile(ctx_.configPath, r - 3, ctx_.language, s);
+  } else if (r >= kFirstProfile && r <= kLastProfile) {
+    ctx_.CurrentProfile = r - kFirstProfile + 1;
+    LoadUsableProfile(ctx_.configPath, r - kFirstProfile + 1, ctx_.language, s);
     actions_.Invalidate(RepaintArea::Whole);
-  } else if (r == 12) {
+  } else if (r == kMinimise) {
     state_.MainHover = kNoRegion;
     actions_.Minimise();
-  } else if (r == 13) {
+  } else if (r == kClose) {
     state_.MainHover = kNoRegion;
     actions_.HideToTray();
-  } else if (r == 16) {
+  } else if (r == kResetProfiles) {
     actions_.ResetAllProfiles();
-  } else if (r == 17) {
+  } else if (r == kChinese) {
     actions_.SwitchLanguage(LanguageMode::Chinese);
-  } else if (r == 18) {
+  } else if (r == kEnglish) {
     actions_.SwitchLanguage(LanguageMode::English);
   }
 }
@@ -221,7 +229,7 @@ void InputDispatch::OpenFunctionMenu(int region) {
   const SkinRegion& r = At(ctx_.mainRegions, region);
   state_.MenuAnchorX = wx + r.x;
   state_.MenuAnchorY = wy + r.y + r.height;
-  if (NeedsPrimaryClickWarning(ctx_.settings, region - 19) &&
+  if (NeedsPrimaryClickWarning(ctx_.settings, region - MainRegion::kFirstSlot) &&
       actions_.ShowPrimaryClickWarning(state_.MenuAnchorX, state_.MenuAnchorY) == 2)
     return;
   actions_.OpenFunctionMenu(state_.MenuAnchorX, state_.MenuAnchorY);

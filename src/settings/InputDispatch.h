@@ -24,7 +24,7 @@ struct UiState {
   int32_t PreviousAdvancedHover = kNoRegion;
   int32_t PreviousColourHover = kNoRegion;
   bool PressActive = false;
-  int32_t EditedSlot = 0;   // main region 19..24 of the last opened function menu
+  int32_t EditedSlot = 0;   // main slot region of the last opened function menu
   int32_t MenuAnchorX = 0;  // screen point of the function menu and the warning window
   int32_t MenuAnchorY = 0;
 };
@@ -111,7 +111,7 @@ class InputDispatch {
   void PressMain(int x, int y);
   void PressAdvanced(int x, int y);
   void PressColour(int x, int y);
-  // Import (main region 14) or Export (15) of the profile: true when it was one of them.
+  // The profile Import or Export region: true when it was one of them.
   bool PressProfileFile();
   void OpenFunctionMenu(int region);
   RepaintArea HoverArea() const;

@@ -1,5 +1,6 @@
 #include "settings/ProfileSettings.h"
 
+#include "settings/RegionNumbers.h"
 #include "settings/SlotRanges.h"
 
 namespace kestran {
@@ -22,7 +23,7 @@ void RecomputeStageColour(ProfileSettings& s, int stage) {
 }
 
 int32_t DpiCellIndexOf(int stage, int dpiSet) {
-  return 66 + 12 * stage + dpiSet;
+  return MainRegion::DpiCellRegion(stage, dpiSet);
 }
 
 void SetCycleFlagsFromByte(ProfileSettings& s, uint8_t bits) {

@@ -10,6 +10,7 @@
 
 #include "macro/MacroFile.h"
 #include "settings/ConfigFile.h"
+#include "settings/RegionNumbers.h"
 #include "skin/WindowShape.h"
 
 namespace kestran {
@@ -35,7 +36,8 @@ MainWindowSkin::MainWindowSkin(QWidget* window, MainWindowRecords records, MainW
                    [this] { return records_.language; },
                    [this] { return CurrentMacroDisplay(); },
                    [this](int code) {
-                     AssignFunction(records_.settings, dispatch_.state().EditedSlot - 19, code);
+                     AssignFunction(records_.settings,
+                                    dispatch_.state().EditedSlot - MainRegion::kFirstSlot, code);
                      window_->update();
                    },
                    [this] { window_->repaint(); }} {

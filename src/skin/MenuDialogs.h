@@ -18,7 +18,7 @@ struct MenuContext {
   MenuState& state;
   std::function<LanguageMode()> language;
   std::function<MacroDisplay()> macros;
-  // AssignFunction (EditedSlot - 19, code) on the shown settings.
+  // AssignFunction (EditedSlot - MainRegion::kFirstSlot, code) on the shown settings.
   std::function<void(int code)> choose;
   // The main window paints its pending update at once (which destroys a chosen menu).
   std::function<void()> paintMainNow;

@@ -1,10 +1,10 @@
 #include "skin/PaintPlan.h"
 
+#include "settings/RegionNumbers.h"
+
 namespace kestran {
 
 namespace {
-
-constexpr int kMacroTab = 10;  // the advanced page's tab in the main layout
 
 class Planner {
  public:
@@ -59,38 +59,41 @@ class Planner {
     if (ui.CurrentPage == Page::Advanced) hover = ui.AdvancedHover;
     if (ui.CurrentPage == Page::Colour) hover = ui.ColourHover;
     if (hover == kNoRegion) return;
-    if (ui.CurrentPage == Page::Advanced && hover == 30 && ui.PressActive) return;
+    if (ui.CurrentPage == Page::Advanced && hover == AdvancedRegion::kFireSlider && ui.PressActive)
+      return;
     Show(PageLayout(), hover, ui.PressActive ? PaintOp::Kind::CopyDown : PaintOp::Kind::CopyOver);
   }
 
   void MainOverlays() {
     const SkinLayout& main = layouts_.MainLayout;
     const ProfileSettings& s = in_.settings;
+    using namespace MainRegion;
     const int hover = in_.ui.MainHover;
-    const bool slotHovered = hover >= 19 && hover <= 24;
-    Show(main, 60 + int64_t{s.DPI_LEVEL});
-    if (slotHovered) Show(main, hover + 119, PaintOp::Kind::CopyOver);
+    const bool slotHovered = hover >= kFirstSlot && hover <= kLastSlot;
+    Show(main, kFirstActiveStage + int64_t{s.DPI_LEVEL});
+    if (slotHovered) Show(main, SlotHighlightRegion(hover), PaintOp::Kind::CopyOver);
     for (int i = 0; i < kDpiStages; ++i) {
-      Fill(main.regions[41 + i], s.StageColour[i]);
+      Fill(main.regions[kFirstStageColour + i], s.StageColour[i]);
       // From the stage's first cell up to the selected one; cells beyond the layout are skipped.
-      for (int k = 66 + 12 * i; k <= s.DpiCellIndex[i] && k < main.capacity(); ++k) {
+      for (int k = DpiCellRegion(i, 0); k <= s.DpiCellIndex[i] && k < main.capacity(); ++k) {
         const SkinRegion& r = main.regions[k];
         Fill({r.x + 1, r.y + 1, r.width - 2, r.height - 1}, s.StageColour[i]);
       }
-      if (s.DPI_SET_EN[i] == 1) Show(main, 47 + i);
-      if (slotHovered) Show(main, hover + 119, PaintOp::Kind::CopyOver);
+      if (s.DPI_SET_EN[i] == 1) Show(main, kFirstStageOn + i);
+      if (slotHovered) Show(main, SlotHighlightRegion(hover), PaintOp::Kind::CopyOver);
     }
-    Show(main, s.WHEEL_STATUS == 0 ? 32 : 33);
+    Show(main, s.WHEEL_STATUS == 0 ? kFirstWheelStatus : kLastWheelStatus);
   }
 
   void AdvancedOverlays() {
     const SkinLayout& adv = layouts_.AdvancedLayout;
+    using namespace AdvancedRegion;
     const ProfileSettings& s = in_.settings;
-    if (in_.macros.recording) Show(adv, 4);
-    Show(adv, 8 + s.DPI_SPEED);
-    Show(adv, 18 + s.WHEEL_SPEED);
-    Show(adv, 34 + s.USB_SPEED);
-    const SkinRegion& bar = adv.regions[30];
+    if (in_.macros.recording) Show(adv, kRecord);
+    Show(adv, kFirstPointerSpeed + s.DPI_SPEED);
+    Show(adv, kFirstWheelSpeed + s.WHEEL_SPEED);
+    Show(adv, kFirstReportRate + s.USB_SPEED);
+    const SkinRegion& bar = adv.regions[kFireSlider];
     const int64_t width = int64_t{s.FIRE_TIME} * bar.width / 300;
     if (width != 0) {
       PaintOp op;
@@ -98,22 +101,23 @@ class Planner {
       op.rect = {bar.x, bar.y, static_cast<int32_t>(width), bar.height};
       ops_.push_back(std::move(op));
     }
-    if (s.MACRO_MODE2 != 0) Show(adv, 7);
-    if (in_.macros.currentRepeat) Show(adv, 6);
+    if (s.MACRO_MODE2 != 0) Show(adv, kMacroMode);
+    if (in_.macros.currentRepeat) Show(adv, kRepeat);
   }
 
   void ColourOverlays() {
     static constexpr const char* kSwatchFiles[] = {
         "/color_over_yellow.jpg", "/color_down_blue.jpg", "/color_pink.jpg", "/color_green.jpg",
         "/color_red.jpg",         "/color_cyan.jpg",      "/color_white.jpg"};
+    using namespace ColourRegion;
     const SkinLayout& colour = layouts_.ColourLayout;
     const ProfileSettings& s = in_.settings;
-    Show(colour, 7 + int64_t{s.LED_TYPE});
-    if (s.LED_TYPE == 0 || s.LED_TYPE == 1) Show(colour, 16 - int64_t{s.LED_CYC_TIME});
+    Show(colour, kFirstLedType + int64_t{s.LED_TYPE});
+    if (s.LED_TYPE == 0 || s.LED_TYPE == 1) Show(colour, kLastLedSpeed - int64_t{s.LED_CYC_TIME});
     for (int k = 0; k < kCycleColours; ++k)
-      if (s.CycleColourFlags[k]) Show(colour, k);
+      if (s.CycleColourFlags[k]) Show(colour, kFirstCycleColour + k);
     PaintOp swatch;
-    swatch.rect = colour.regions[32];
+    swatch.rect = colour.regions[kSwatch];
     const int c = in_.preview.colour;
     if (in_.preview.blank || c < 0 || c > 6) {
       swatch.kind = PaintOp::Kind::CopyFile;
@@ -130,14 +134,17 @@ class Planner {
   void CommonRegions() {
     const UiState& ui = in_.ui;
     const SkinLayout& main = layouts_.MainLayout;
-    const int tab = ui.CurrentPage == Page::Advanced ? 10 : ui.CurrentPage == Page::Colour ? 11 : 9;
+    using namespace MainRegion;
+    const int tab = ui.CurrentPage == Page::Advanced ? kAdvancedTab
+                    : ui.CurrentPage == Page::Colour ? kColourTab
+                                                     : kMainTab;
     const bool english = IsEnglish(in_.language);
-    for (int i = 0; i <= 18; ++i) {
-      if (i == in_.currentProfile + 3)
+    for (int i = 0; i <= kLastSidebar; ++i) {
+      if (i == ProfileRegion(in_.currentProfile))
         Show(main, i);
       else if (i == ui.MainHover)
         Show(main, i, ui.PressActive ? PaintOp::Kind::CopyDown : PaintOp::Kind::CopyOver);
-      else if (i == tab || (i == 17 && !english) || (i == 18 && english))
+      else if (i == tab || (i == kChinese && !english) || (i == kEnglish && english))
         Show(main, i);
     }
   }
@@ -157,19 +164,22 @@ class Planner {
     const UiState& ui = in_.ui;
     const ProfileSettings& s = in_.settings;
     const bool english = IsEnglish(in_.language);
-    const int count = ui.CurrentPage == Page::Advanced ? 71
-                      : ui.CurrentPage == Page::Colour ? 51
-                                                       : 54;
+    const int sidebar = MainRegion::kLastSidebar + 1;
+    const int count = ui.CurrentPage == Page::Advanced ? sidebar + AdvancedRegion::kLabelCount
+                      : ui.CurrentPage == Page::Colour ? sidebar + ColourRegion::kLabelCount
+                                                       : MainRegion::kLabelCount;
     SkinLayout& main = layouts_.MainLayout;
     SkinLayout& adv = layouts_.AdvancedLayout;
     SkinLayout& colour = layouts_.ColourLayout;
     for (int n = 0; n < count; ++n) {
-      const uint32_t normal = n == 1 ? kYellow : kWhite;
-      if (n < 19 || ui.CurrentPage == Page::Main) {
-        if (ui.CurrentPage == Page::Main && n >= 19 && n <= 24) {
-          Label(main.regions[n], SlotFunctionText(s.K[n - 19], layouts_, in_.macros),
+      const uint32_t normal = n == MainRegion::kTitle ? kYellow : kWhite;
+      if (n < sidebar || ui.CurrentPage == Page::Main) {
+        if (ui.CurrentPage == Page::Main && n >= MainRegion::kFirstSlot &&
+            n <= MainRegion::kLastSlot) {
+          Label(main.regions[n],
+                SlotFunctionText(s.K[n - MainRegion::kFirstSlot], layouts_, in_.macros),
                 n == ui.MainHover ? kRed : normal, true);
-        } else if (n == kMacroTab && in_.macros.recording) {
+        } else if (n == MainRegion::kAdvancedTab && in_.macros.recording) {
           // The keyboard stays captured on every page: the tab says where to stop it.
           Label(main.regions[n], english ? "Recording" : "录制中", kRed);
         } else {
@@ -177,24 +187,26 @@ class Planner {
         }
         continue;
       }
-      const int e = n - 19;
+      const int e = n - sidebar;
       if (ui.CurrentPage == Page::Colour) {
-        if (e == 18) {
+        if (e == ColourRegion::kDpi) {
           const int level = s.DPI_LEVEL;
           const int set = level >= 0 && level < kDpiStages ? s.DPI_SET[level] : -1;
-          const int dpi = set >= 0 && set <= 11 ? DpiValueTable[set] : 200;
-          Label(colour.regions[18], std::to_string(dpi), ui.ColourHover == 18 ? kRed : normal);
+          const int dpi = set >= 0 && set < kDpiSteps ? DpiValueTable[set] : 200;
+          Label(colour.regions[ColourRegion::kDpi], std::to_string(dpi),
+                ui.ColourHover == ColourRegion::kDpi ? kRed : normal);
         } else {
           Label(colour.regions[e], colour.labels[e], normal);
         }
         continue;
       }
-      if (e == 4)
-        adv.labels[4] =
+      if (e == AdvancedRegion::kRecord)
+        adv.labels[e] =
             in_.macros.recording ? (english ? "Stop" : "停止") : (english ? "Record" : "录制");
-      if (e == 33) adv.labels[33] = std::to_string(s.FIRE_TIME) + "ms";
-      if (e == 43) adv.labels[43] = "[↓]" + std::to_string(in_.macros.downCount);
-      if (e == 44) adv.labels[44] = "[↑]" + std::to_string(in_.macros.upCount);
+      if (e == AdvancedRegion::kFireTime) adv.labels[e] = std::to_string(s.FIRE_TIME) + "ms";
+      if (e == AdvancedRegion::kDownCount)
+        adv.labels[e] = "[↓]" + std::to_string(in_.macros.downCount);
+      if (e == AdvancedRegion::kUpCount) adv.labels[e] = "[↑]" + std::to_string(in_.macros.upCount);
       Label(adv.regions[e], adv.labels[e], e == ui.AdvancedHover ? kRed : normal);
     }
   }

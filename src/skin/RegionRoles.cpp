@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "settings/FunctionCodes.h"
+#include "settings/RegionNumbers.h"
 
 namespace kestran {
 
@@ -15,9 +16,9 @@ enum PageMask : uint8_t { kOnMain = 1, kOnAdvanced = 2, kOnColour = 4, kOnAll = 
 // What a region's checked state follows.
 enum class StateOf : uint8_t {
   None,
-  Profile,       // CurrentProfile is r - 3
+  Profile,       // the region of CurrentProfile
   Page,          // the tab of the page shown
-  Language,      // 17 Chinese, 18 English
+  Language,      // the region of the language shown
   WheelStatus,   // WHEEL_STATUS
   StageOn,       // DPI_SET_EN of the stage
   ActiveStage,   // DPI_LEVEL
@@ -31,7 +32,7 @@ enum class StateOf : uint8_t {
   FireTime,      // slider value FIRE_TIME
   CycleColour,   // CycleColourFlags
   LedType,       // LED_TYPE
-  LedSpeed,      // LED_CYC_TIME is 16 - r
+  LedSpeed,      // LED_CYC_TIME is kLastLedSpeed - r
 };
 
 // Name templates: %l the region's label, %n the number within the group (1-based, per row of
@@ -52,42 +53,56 @@ struct RoleEntry {
 using L = RegionLayoutId;
 using R = RegionRole;
 using S = StateOf;
+namespace M = MainRegion;
+namespace A = AdvancedRegion;
+namespace C = ColourRegion;
 
 // Every clickable region of the three pages, and nothing else.
 const RoleEntry kRoles[] = {
-    {L::Main, 0, 0, kOnMain, R::Button, S::None, "", ""},
-    {L::Main, 2, 3, kOnAll, R::Button, S::None, "", ""},
-    {L::Main, 4, 8, kOnAll, R::RadioButton, S::Profile, "", ""},
-    {L::Main, 9, 11, kOnAll, R::PageTab, S::Page, "", ""},
-    {L::Main, 12, 12, kOnAll, R::Button, S::None, "Minimise", "最小化"},
-    {L::Main, 13, 13, kOnAll, R::Button, S::None, "Close", "关闭"},
-    {L::Main, 14, 15, kOnMain, R::Button, S::None, "", ""},
-    {L::Main, 16, 16, kOnAll, R::Button, S::None, "", ""},
-    {L::Main, 17, 18, kOnAll, R::RadioButton, S::Language, "", ""},
-    {L::Main, 19, 24, kOnMain, R::MenuButton, S::None, "%c: %f", "%c：%f"},
-    {L::Main, 32, 33, kOnMain, R::RadioButton, S::WheelStatus, "Wheel: %l", "滚轮：%l"},
-    {L::Main, 41, 46, kOnMain, R::Button, S::None, "Stage %n LED colour", "第 %n 档灯色"},
-    {L::Main, 47, 52, kOnMain, R::CheckBox, S::StageOn, "Stage %n on", "启用第 %n 档"},
-    {L::Main, 60, 65, kOnMain, R::RadioButton, S::ActiveStage, "Active stage %n", "当前档位 %n"},
-    {L::Main, 66, 137, kOnMain, R::RadioButton, S::DpiStep, "Stage %n: %d DPI", "第 %n 档：%d DPI",
-     kDpiSteps},
-    {L::Advanced, 0, 3, kOnAdvanced, R::Button, S::None, "", ""},
-    {L::Advanced, 4, 4, kOnAdvanced, R::ToggleButton, S::Recording, "", ""},
-    {L::Advanced, 5, 5, kOnAdvanced, R::Button, S::None, "Set repeat count", "设定重复次数"},
-    {L::Advanced, 6, 6, kOnAdvanced, R::CheckBox, S::Repeat, "", ""},
-    {L::Advanced, 7, 7, kOnAdvanced, R::CheckBox, S::MacroMode, "", ""},
-    {L::Advanced, 8, 17, kOnAdvanced, R::RadioButton, S::PointerSpeed, "Pointer speed %l",
-     "指针速度 %l"},
-    {L::Advanced, 18, 27, kOnAdvanced, R::RadioButton, S::WheelSpeed, "Wheel scroll lines %l",
-     "滚轮滚动行数 %l"},
-    {L::Advanced, 30, 30, kOnAdvanced, R::Slider, S::FireTime, "Fire interval", "连发间隔"},
-    {L::Advanced, 31, 31, kOnAdvanced, R::Button, S::None, "Fire interval +1", "连发间隔加 1"},
-    {L::Advanced, 32, 32, kOnAdvanced, R::Button, S::None, "Fire interval -1", "连发间隔减 1"},
-    {L::Advanced, 34, 37, kOnAdvanced, R::RadioButton, S::ReportRate, "Report rate %l",
-     "回报率 %l"},
-    {L::Colour, 0, 6, kOnColour, R::CheckBox, S::CycleColour, "Cycle: %l", "循环：%l"},
-    {L::Colour, 7, 10, kOnColour, R::RadioButton, S::LedType, "Mode: %l", "模式：%l"},
-    {L::Colour, 11, 16, kOnColour, R::RadioButton, S::LedSpeed, "Speed %l", "速度 %l"},
+    {L::Main, M::kSave, M::kSave, kOnMain, R::Button, S::None, "", ""},
+    {L::Main, M::kOk, M::kApply, kOnAll, R::Button, S::None, "", ""},
+    {L::Main, M::kFirstProfile, M::kLastProfile, kOnAll, R::RadioButton, S::Profile, "", ""},
+    {L::Main, M::kMainTab, M::kColourTab, kOnAll, R::PageTab, S::Page, "", ""},
+    {L::Main, M::kMinimise, M::kMinimise, kOnAll, R::Button, S::None, "Minimise", "最小化"},
+    {L::Main, M::kClose, M::kClose, kOnAll, R::Button, S::None, "Close", "关闭"},
+    {L::Main, M::kImportProfile, M::kExportProfile, kOnMain, R::Button, S::None, "", ""},
+    {L::Main, M::kResetProfiles, M::kResetProfiles, kOnAll, R::Button, S::None, "", ""},
+    {L::Main, M::kChinese, M::kEnglish, kOnAll, R::RadioButton, S::Language, "", ""},
+    {L::Main, M::kFirstSlot, M::kLastSlot, kOnMain, R::MenuButton, S::None, "%c: %f", "%c：%f"},
+    {L::Main, M::kFirstWheelStatus, M::kLastWheelStatus, kOnMain, R::RadioButton, S::WheelStatus,
+     "Wheel: %l", "滚轮：%l"},
+    {L::Main, M::kFirstStageColour, M::kLastStageColour, kOnMain, R::Button, S::None,
+     "Stage %n LED colour", "第 %n 档灯色"},
+    {L::Main, M::kFirstStageOn, M::kLastStageOn, kOnMain, R::CheckBox, S::StageOn, "Stage %n on",
+     "启用第 %n 档"},
+    {L::Main, M::kFirstActiveStage, M::kLastActiveStage, kOnMain, R::RadioButton, S::ActiveStage,
+     "Active stage %n", "当前档位 %n"},
+    {L::Main, M::kFirstDpiCell, M::kLastDpiCell, kOnMain, R::RadioButton, S::DpiStep,
+     "Stage %n: %d DPI", "第 %n 档：%d DPI", kDpiSteps},
+    {L::Advanced, A::kImportMacros, A::kDeleteMacro, kOnAdvanced, R::Button, S::None, "", ""},
+    {L::Advanced, A::kRecord, A::kRecord, kOnAdvanced, R::ToggleButton, S::Recording, "", ""},
+    {L::Advanced, A::kRepeatCount, A::kRepeatCount, kOnAdvanced, R::Button, S::None,
+     "Set repeat count", "设定重复次数"},
+    {L::Advanced, A::kRepeat, A::kRepeat, kOnAdvanced, R::CheckBox, S::Repeat, "", ""},
+    {L::Advanced, A::kMacroMode, A::kMacroMode, kOnAdvanced, R::CheckBox, S::MacroMode, "", ""},
+    {L::Advanced, A::kFirstPointerSpeed, A::kLastPointerSpeed, kOnAdvanced, R::RadioButton,
+     S::PointerSpeed, "Pointer speed %l", "指针速度 %l"},
+    {L::Advanced, A::kFirstWheelSpeed, A::kLastWheelSpeed, kOnAdvanced, R::RadioButton,
+     S::WheelSpeed, "Wheel scroll lines %l", "滚轮滚动行数 %l"},
+    {L::Advanced, A::kFireSlider, A::kFireSlider, kOnAdvanced, R::Slider, S::FireTime,
+     "Fire interval", "连发间隔"},
+    {L::Advanced, A::kFireUp, A::kFireUp, kOnAdvanced, R::Button, S::None, "Fire interval +1",
+     "连发间隔加 1"},
+    {L::Advanced, A::kFireDown, A::kFireDown, kOnAdvanced, R::Button, S::None, "Fire interval -1",
+     "连发间隔减 1"},
+    {L::Advanced, A::kFirstReportRate, A::kLastReportRate, kOnAdvanced, R::RadioButton,
+     S::ReportRate, "Report rate %l", "回报率 %l"},
+    {L::Colour, C::kFirstCycleColour, C::kLastCycleColour, kOnColour, R::CheckBox, S::CycleColour,
+     "Cycle: %l", "循环：%l"},
+    {L::Colour, C::kFirstLedType, C::kLastLedType, kOnColour, R::RadioButton, S::LedType,
+     "Mode: %l", "模式：%l"},
+    {L::Colour, C::kFirstLedSpeed, C::kLastLedSpeed, kOnColour, R::RadioButton, S::LedSpeed,
+     "Speed %l", "速度 %l"},
 };
 
 const SkinLayout& LayoutOf(const SkinLayouts& layouts, RegionLayoutId id) {
@@ -118,8 +133,8 @@ std::string Name(const RoleEntry& e, int r, const PaintInputs& in, const SkinLay
   const int columns = e.columns > 0 ? e.columns : 1;
   ReplaceAll(text, "%n", std::to_string(index / columns + 1));
   if (e.columns > 0) ReplaceAll(text, "%d", std::to_string(DpiValueTable[index % columns]));
-  if (e.layout == RegionLayoutId::Main && r >= 19 && r <= 24) {
-    std::string caption = layouts.MainLayout.Label(34 + index);
+  if (e.layout == RegionLayoutId::Main && r >= M::kFirstSlot && r <= M::kLastSlot) {
+    std::string caption = layouts.MainLayout.Label(M::kFirstSlotCaption + index);
     if (caption.empty()) caption = std::to_string(index + 1);
     ReplaceAll(text, "%c", caption);
     ReplaceAll(text, "%f", SlotFunctionText(in.settings.K[index], layouts, in.macros));
@@ -134,11 +149,11 @@ std::pair<bool, bool> Checked(StateOf state, int r, int index, const PaintInputs
   const int columns = kDpiSteps;
   switch (state) {
     case StateOf::Profile:
-      return {true, in.currentProfile == r - 3};
+      return {true, M::ProfileRegion(in.currentProfile) == r};
     case StateOf::Page:
-      return {true, in.ui.CurrentPage == r - 9};
+      return {true, M::PageTabRegion(in.ui.CurrentPage) == r};
     case StateOf::Language:
-      return {true, IsEnglish(in.language) == (r == 18)};
+      return {true, IsEnglish(in.language) == (r == M::kEnglish)};
     case StateOf::WheelStatus:
       return {true, s.WHEEL_STATUS == index};
     case StateOf::StageOn:
@@ -164,7 +179,7 @@ std::pair<bool, bool> Checked(StateOf state, int r, int index, const PaintInputs
     case StateOf::LedType:
       return {true, s.LED_TYPE == index};
     case StateOf::LedSpeed:
-      return {true, s.LED_CYC_TIME == 16 - r};
+      return {true, s.LED_CYC_TIME == C::kLastLedSpeed - r};
     default:
       return {false, false};
   }
@@ -182,9 +197,11 @@ struct Hover {
 };
 Hover HoverAt(int x, int y, const PaintInputs& in, const SkinLayouts& layouts) {
   const uint8_t ledType = in.settings.LED_TYPE;
-  return {HitTest(layouts.MainLayout.regions, in.ui.CurrentPage == Page::Main ? 149 : 19, x, y),
-          HitTest(layouts.AdvancedLayout.regions, 37, x, y),
-          HitTest(layouts.ColourLayout.regions, ledType == 2 || ledType == 3 ? 11 : 17, x, y)};
+  const int lastMain = in.ui.CurrentPage == Page::Main ? M::kLastHit : M::kLastHitOffMain;
+  const int lastColour = ledType == 2 || ledType == 3 ? C::kLastHitWithoutSpeed : C::kLastHit;
+  return {HitTest(layouts.MainLayout.regions, lastMain, x, y),
+          HitTest(layouts.AdvancedLayout.regions, A::kLastHit, x, y),
+          HitTest(layouts.ColourLayout.regions, lastColour, x, y)};
 }
 
 bool HitsOnly(const RegionKey& key, const Hover& h) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "settings/IniFile.h"
+#include "settings/RegionNumbers.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -69,7 +70,7 @@ TEST(LoadProfile, RoundTripsEverySavedField) {
                           "LED_TYPE", "DPI_SPEED"})
     EXPECT_EQ(ini.Read("Config2", key, 10), ini.Read("Config4", key, 10)) << key;
   EXPECT_EQ(b.DPI_SET[4], 11);
-  EXPECT_EQ(b.DpiCellIndex[4], 66 + 48 + 11);
+  EXPECT_EQ(b.DpiCellIndex[4], MainRegion::DpiCellRegion(4, 11));
   EXPECT_EQ(CycleByteFromFlags(b), (64 + 7) & 0x7F);
   EXPECT_EQ(b.StageColour[1], StageColourOf(7, 1, 15));
 }
@@ -86,7 +87,8 @@ TEST(LoadProfile, ClampsHandEditedValuesToWhatTheirReportsCarry) {
       {"DPI_LEVEL=4", [](const ProfileSettings& s) { return s.DPI_LEVEL.load(); }, 4},
       {"DPI_SET2=300", [](const ProfileSettings& s) { return int{s.DPI_SET[2]}; }, 11},
       {"DPI_SET0=  99999", [](const ProfileSettings& s) { return int{s.DPI_SET[0]}; }, 11},
-      {"DPI_SET0=256", [](const ProfileSettings& s) { return s.DpiCellIndex[0]; }, 66 + 11},
+      {"DPI_SET0=256", [](const ProfileSettings& s) { return s.DpiCellIndex[0]; },
+       MainRegion::DpiCellRegion(0, 11)},
       {"DPI_SET1=-3", [](const ProfileSettings& s) { return int{s.DPI_SET[1]}; }, 0},
       {"DPI_SET_EN3=7", [](const ProfileSettings& s) { return int{s.DPI_SET_EN[3]}; }, 1},
       {"DPI0_R=20", [](const ProfileSettings& s) { return s.DPI_R[0]; }, 15},

@@ -6,9 +6,14 @@
 #include "settings/ConfigFile.h"
 #include "settings/IniFile.h"
 #include "settings/InputDispatch.h"
+#include "settings/RegionNumbers.h"
 
 namespace kestran {
 namespace {
+
+namespace M = MainRegion;
+namespace A = AdvancedRegion;
+namespace C = ColourRegion;
 
 struct RecordingActions : DispatchActions {
   std::vector<std::string> calls;
@@ -114,9 +119,9 @@ class InputDispatchTest : public ::testing::Test {
   ProfileSettings settings;
   Shared<int32_t> currentProfile = 1;
   LanguageMode language = LanguageMode::English;
-  std::vector<SkinRegion> mainRegions = Grid(150, 15, 0);
-  std::vector<SkinRegion> advancedRegions = Grid(52, 13, 300);
-  std::vector<SkinRegion> colourRegions = Grid(33, 11, 500);
+  std::vector<SkinRegion> mainRegions = Grid(M::kLastHit + 1, 15, 0);
+  std::vector<SkinRegion> advancedRegions = Grid(A::kLabelCount, 13, 300);
+  std::vector<SkinRegion> colourRegions = Grid(C::kSwatch + 1, 11, 500);
   RecordingActions actions;
   InputDispatch dispatch;
 };
@@ -138,9 +143,11 @@ TEST_F(InputDispatchTest, ReleaseActsWhereverThePressBegan) {
     int uploads;
   };
   const Case cases[] = {
-      {Page::Main, Main(3), kNowhere, 0},         {Page::Main, Main(100), Main(3), 1},
-      {Page::Advanced, Main(3), Main(3), 1},      {Page::Colour, Main(3), Main(3), 1},
-      {Page::Advanced, Main(3), Advanced(40), 0},
+      {Page::Main, Main(M::kApply), kNowhere, 0},
+      {Page::Main, Main(M::DpiCellRegion(2, 10)), Main(M::kApply), 1},
+      {Page::Advanced, Main(M::kApply), Main(M::kApply), 1},
+      {Page::Colour, Main(M::kApply), Main(M::kApply), 1},
+      {Page::Advanced, Main(M::kApply), Advanced(A::kLastHit + 3), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + " " + std::to_string(c.down.x) + "," +
@@ -154,42 +161,43 @@ TEST_F(InputDispatchTest, ReleaseActsWhereverThePressBegan) {
 
 TEST_F(InputDispatchTest, PressOnApplyInAdvancedPageDoesNothingUntilRelease) {
   GoTo(Page::Advanced);
-  dispatch.MouseMove(Main(3).x, Main(3).y);
-  dispatch.LeftDown(Main(3).x, Main(3).y);
+  const Point apply = Main(M::kApply);
+  dispatch.MouseMove(apply.x, apply.y);
+  dispatch.LeftDown(apply.x, apply.y);
   EXPECT_TRUE(dispatch.state().PressActive);
   EXPECT_TRUE(actions.Actions().empty());
-  dispatch.LeftUp(Main(3).x, Main(3).y);
+  dispatch.LeftUp(apply.x, apply.y);
   EXPECT_EQ(actions.Actions(), std::vector<std::string>{"Upload"});
 }
 
 TEST_F(InputDispatchTest, MainPagePressTable) {
-  Click(Main(32));
+  Click(Main(M::kFirstWheelStatus));
   EXPECT_EQ(settings.WHEEL_STATUS, 0);
-  Click(Main(33));
+  Click(Main(M::kLastWheelStatus));
   EXPECT_EQ(settings.WHEEL_STATUS, 1);
-  Click(Main(66 + 12 * 2 + 7));
+  Click(Main(M::DpiCellRegion(2, 7)));
   EXPECT_EQ(settings.DPI_SET[2], 7);
-  EXPECT_EQ(settings.DpiCellIndex[2], 66 + 12 * 2 + 7);
-  Click(Main(47 + 4));
+  EXPECT_EQ(settings.DpiCellIndex[2], M::DpiCellRegion(2, 7));
+  Click(Main(M::kFirstStageOn + 4));
   EXPECT_EQ(settings.DPI_SET_EN[4], 0);
-  Click(Main(60 + 4));  // a disabled stage cannot be selected
+  Click(Main(M::kFirstActiveStage + 4));  // a disabled stage cannot be selected
   EXPECT_EQ(settings.DPI_LEVEL, 0);
-  Click(Main(60 + 3));
+  Click(Main(M::kFirstActiveStage + 3));
   EXPECT_EQ(settings.DPI_LEVEL, 3);
 
   actions.calls.clear();
   const uint32_t factoryColour = settings.StageColour[1];
-  Click(Main(41 + 1));  // cancelled colour dialog
+  Click(Main(M::kFirstStageColour + 1));  // cancelled colour dialog
   EXPECT_EQ(settings.StageColour[1], factoryColour);
   actions.colourChosen = true;
-  Click(Main(41 + 1));
+  Click(Main(M::kFirstStageColour + 1));
   EXPECT_EQ(settings.StageColour[1], StageColourOf(15, 0, 15));
   EXPECT_EQ(Count("ChooseColour"), 2);
 
   actions.calls.clear();
-  Click(Main(14));
-  Click(Main(15));
-  Click(Main(54));  // no role
+  Click(Main(M::kImportProfile));
+  Click(Main(M::kExportProfile));
+  Click(Main(M::kLastStageOn + 2));  // no role
   Click(kNowhere);
   EXPECT_EQ(actions.Actions(),
             (std::vector<std::string>{"CloseMenu", "ImportProfile", "CloseMenu", "ExportProfile",
@@ -198,22 +206,22 @@ TEST_F(InputDispatchTest, MainPagePressTable) {
 
 TEST_F(InputDispatchTest, SlotPressOpensMenuBelowTheSlotAfterAnyWarning) {
   // Factory slots: only slot 0 holds the primary click.
-  Click(Main(20));
-  const SkinRegion& slot1 = mainRegions[20];
+  Click(Main(M::SlotRegion(1)));
+  const SkinRegion& slot1 = mainRegions[M::SlotRegion(1)];
   const std::string anchor =
       std::to_string(1000 + slot1.x) + "," + std::to_string(2000 + slot1.y + slot1.height);
   EXPECT_EQ(actions.Actions(), (std::vector<std::string>{"CloseMenu", "Menu@" + anchor}));
-  EXPECT_EQ(dispatch.state().EditedSlot, 20);
+  EXPECT_EQ(dispatch.state().EditedSlot, M::SlotRegion(1));
 
   actions.calls.clear();
-  Click(Main(19));  // the only primary click: warn first, then open
+  Click(Main(M::SlotRegion(0)));  // the only primary click: warn first, then open
   EXPECT_EQ(actions.Actions().size(), 3u);
   EXPECT_EQ(actions.Actions()[1].rfind("Warning@", 0), 0u);
   EXPECT_EQ(actions.Actions()[2].rfind("Menu@", 0), 0u);
 
   actions.calls.clear();
   actions.warningResult = 2;
-  Click(Main(19));
+  Click(Main(M::SlotRegion(0)));
   EXPECT_EQ(actions.Actions().size(), 2u);  // close, warning; no menu
 }
 
@@ -221,8 +229,8 @@ TEST_F(InputDispatchTest, ProfileImportAndExportWorkOnEveryPage) {
   for (uint8_t page : {Page::Main, Page::Advanced, Page::Colour}) {
     SCOPED_TRACE(int(page));
     GoTo(page);
-    Click(Main(14));
-    Click(Main(15));
+    Click(Main(M::kImportProfile));
+    Click(Main(M::kExportProfile));
     std::vector<std::string> calls = actions.Actions();
     std::erase(calls, "CloseMenu");  // the main page closes an open function menu first
     EXPECT_EQ(calls, (std::vector<std::string>{"ImportProfile", "ExportProfile"}));
@@ -232,32 +240,32 @@ TEST_F(InputDispatchTest, ProfileImportAndExportWorkOnEveryPage) {
 
 TEST_F(InputDispatchTest, AdvancedPagePressTable) {
   GoTo(Page::Advanced);
-  for (int r = 0; r <= 6; ++r) Click(Advanced(r));
+  for (int r = A::kImportMacros; r <= A::kRepeat; ++r) Click(Advanced(r));
   EXPECT_EQ(actions.Actions(),
             (std::vector<std::string>{"ImportMacros", "ExportMacros", "AddMacro", "DeleteMacro",
                                       "ToggleRecording", "ApplyRepeatCount", "ToggleRepeatMode"}));
-  Click(Advanced(7));
+  Click(Advanced(A::kMacroMode));
   EXPECT_EQ(settings.MACRO_MODE2, 1);
-  Click(Advanced(8 + 6));
+  Click(Advanced(A::kFirstPointerSpeed + 6));
   EXPECT_EQ(settings.DPI_SPEED, 6);
-  Click(Advanced(18 + 9));
+  Click(Advanced(A::kFirstWheelSpeed + 9));
   EXPECT_EQ(settings.WHEEL_SPEED, 9);
-  Click(Advanced(34 + 3));
+  Click(Advanced(A::kFirstReportRate + 3));
   EXPECT_EQ(settings.USB_SPEED, 3);
 
-  const SkinRegion& bar = advancedRegions[30];
+  const SkinRegion& bar = advancedRegions[A::kFireSlider];
   Click({bar.x, bar.y + 1});
   EXPECT_EQ(settings.FIRE_TIME, 0);
   Click({bar.x + bar.width / 2, bar.y + 1});
   EXPECT_EQ(settings.FIRE_TIME, 150);
-  Click(Advanced(31));
+  Click(Advanced(A::kFireUp));
   EXPECT_EQ(settings.FIRE_TIME, 151);
-  Click(Advanced(32));
-  Click(Advanced(32));
+  Click(Advanced(A::kFireDown));
+  Click(Advanced(A::kFireDown));
   EXPECT_EQ(settings.FIRE_TIME, 149);
 
   actions.calls.clear();
-  Click(Advanced(28));  // no role, no drag
+  Click(Advanced(A::kLastWheelSpeed + 1));  // no role, no drag
   Click(kNowhere);
   EXPECT_EQ(actions.Actions(), std::vector<std::string>{"Drag"});
 }
@@ -266,53 +274,53 @@ TEST_F(InputDispatchTest, ColourSpeedsFollowTheLedType) {
   GoTo(Page::Colour);
   settings.LED_TYPE = 2;
   settings.LED_CYC_TIME = 3;
-  for (int r = 12; r <= 16; ++r) Click(Colour(r));
+  for (int r = C::kFirstLedSpeed + 1; r <= C::kLastLedSpeed; ++r) Click(Colour(r));
   EXPECT_EQ(settings.LED_CYC_TIME, 3);
-  Click(Colour(11));
+  Click(Colour(C::kFirstLedSpeed));
   EXPECT_EQ(settings.LED_CYC_TIME, 5);
 
   settings.LED_TYPE = 0;
-  Click(Colour(16));
+  Click(Colour(C::kLastLedSpeed));
   EXPECT_EQ(settings.LED_CYC_TIME, 0);
-  Click(Colour(7 + 3));
+  Click(Colour(C::kFirstLedType + 3));
   EXPECT_EQ(settings.LED_TYPE, 3);
   SetCycleFlagsFromByte(settings, 0x7F);
-  Click(Colour(5));
+  Click(Colour(C::kFirstCycleColour + 5));
   EXPECT_EQ(settings.CycleColourFlags[5], 0);
 }
 
 TEST_F(InputDispatchTest, ColourPagePressOverACommonRegionStartsNoDrag) {
   GoTo(Page::Colour);
-  Click(Main(5));
+  Click(Main(M::ProfileRegion(2)));
   EXPECT_EQ(Count("Drag"), 0);
   Click(kNowhere);
   EXPECT_EQ(Count("Drag"), 1);
 }
 
 TEST_F(InputDispatchTest, PageSwitches) {
-  Click(Main(9));  // own tab
+  Click(Main(M::kMainTab));  // own tab
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Main);
   actions.calls.clear();
-  Click(Main(10));
+  Click(Main(M::kAdvancedTab));
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Advanced);
   EXPECT_EQ(actions.Actions(),
             (std::vector<std::string>{"CloseMenu", "CreateControls", "RefreshList"}));
   EXPECT_GE(Count("PaintNow"), 2);
 
   actions.calls.clear();
-  Click(Main(10));  // own tab
-  Click(Main(11));
+  Click(Main(M::kAdvancedTab));  // own tab
+  Click(Main(M::kColourTab));
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Colour);
   EXPECT_EQ(actions.Actions(), (std::vector<std::string>{"DestroyControls", "Preview"}));
 
   actions.calls.clear();
-  Click(Main(10));
+  Click(Main(M::kAdvancedTab));
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Advanced);
-  Click(Main(9));
+  Click(Main(M::kMainTab));
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Main);
-  Click(Main(11));
+  Click(Main(M::kColourTab));
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Colour);
-  Click(Main(9));
+  Click(Main(M::kMainTab));
   EXPECT_EQ(dispatch.state().CurrentPage, Page::Main);
   EXPECT_EQ(actions.Actions(),
             (std::vector<std::string>{"CreateControls", "RefreshList", "DestroyControls",
@@ -320,32 +328,36 @@ TEST_F(InputDispatchTest, PageSwitches) {
 }
 
 TEST_F(InputDispatchTest, HoverRepaintsOnlyOnChange) {
-  dispatch.MouseMove(Main(30).x, Main(30).y);
-  EXPECT_EQ(dispatch.state().MainHover, 30);
+  const int beyondOffMain = M::kLastHitOffMain + 1;
+  dispatch.MouseMove(Main(beyondOffMain).x, Main(beyondOffMain).y);
+  EXPECT_EQ(dispatch.state().MainHover, beyondOffMain);
   EXPECT_EQ(Count("PaintNow"), 1);
-  dispatch.MouseMove(Main(30).x + 1, Main(30).y);
+  dispatch.MouseMove(Main(beyondOffMain).x + 1, Main(beyondOffMain).y);
   EXPECT_EQ(Count("PaintNow"), 1);
 
   GoTo(Page::Advanced);
-  dispatch.MouseMove(Main(30).x, Main(30).y);  // other pages test main regions 0..19 only
+  dispatch.MouseMove(Main(beyondOffMain).x, Main(beyondOffMain).y);  // not tested off main
   EXPECT_EQ(dispatch.state().MainHover, kNoRegion);
-  dispatch.MouseMove(Advanced(37).x, Advanced(37).y);
-  EXPECT_EQ(dispatch.state().AdvancedHover, 37);
-  dispatch.MouseMove(Advanced(38).x, Advanced(38).y);
+  dispatch.MouseMove(Advanced(A::kLastHit).x, Advanced(A::kLastHit).y);
+  EXPECT_EQ(dispatch.state().AdvancedHover, A::kLastHit);
+  dispatch.MouseMove(Advanced(A::kLastHit + 1).x, Advanced(A::kLastHit + 1).y);
   EXPECT_EQ(dispatch.state().AdvancedHover, kNoRegion);
   EXPECT_EQ(Count("PaintNow"), 3);
   EXPECT_EQ(actions.paintRegionInvalidations, 3);
 }
 
 TEST_F(InputDispatchTest, ReleaseTable) {
-  const std::pair<int, const char*> cases[] = {
-      {12, "Minimise"}, {13, "HideToTray"}, {16, "Reset"}, {17, "Chinese"}, {18, "English"}};
+  const std::pair<int, const char*> cases[] = {{M::kMinimise, "Minimise"},
+                                               {M::kClose, "HideToTray"},
+                                               {M::kResetProfiles, "Reset"},
+                                               {M::kChinese, "Chinese"},
+                                               {M::kEnglish, "English"}};
   for (auto [region, call] : cases) {
     SCOPED_TRACE(region);
     GoTo(Page::Advanced);
     Click(Main(region));
     EXPECT_EQ(actions.Actions(), std::vector<std::string>{call});
-    if (region == 12 || region == 13) {
+    if (region == M::kMinimise || region == M::kClose) {
       EXPECT_EQ(dispatch.state().MainHover, kNoRegion);
     }
   }
@@ -361,12 +373,12 @@ TEST_F(InputDispatchTest, CancelAfterChoosingAProfileShowsTheAppliedSettings) {
   SaveProfile(config, 4, four);
   SaveProfile(config, kAppliedSnapshot, applied);
 
-  Click(Main(7));  // profile 4
+  Click(Main(M::ProfileRegion(4)));
   EXPECT_EQ(currentProfile, 4);
   EXPECT_EQ(settings.FIRE_TIME, 44);
   settings.FIRE_TIME = 99;
   settings.DPI_LEVEL = 3;
-  Click(Main(2));
+  Click(Main(M::kOk));
 
   EXPECT_EQ(currentProfile, 4);
   EXPECT_EQ(settings.FIRE_TIME, 66);
@@ -380,7 +392,7 @@ TEST_F(InputDispatchTest, CancelAfterChoosingAProfileShowsTheAppliedSettings) {
 TEST_F(InputDispatchTest, SaveWritesTheCurrentProfile) {
   currentProfile = 3;
   settings.FIRE_TIME = 123;
-  Click(Main(0));
+  Click(Main(M::kSave));
   EXPECT_EQ(ReadProfileInt(config, "Config3", "FIRE_TIME", 5), 123);
 }
 

@@ -1,5 +1,7 @@
 #include "settings/ProfileSettings.h"
 
+#include "settings/RegionNumbers.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,7 +86,7 @@ TEST(StageDpiAndColour, DeriveCellIndexAndScreenColour) {
   ProfileSettings s = Defaults();
   SetStageDpi(s, 2, 6);
   EXPECT_EQ(s.DPI_SET[2], 6);
-  EXPECT_EQ(s.DpiCellIndex[2], 66 + 24 + 6);
+  EXPECT_EQ(s.DpiCellIndex[2], MainRegion::DpiCellRegion(2, 6));
   SetStageColour(s, 1, 0xFF8000);
   EXPECT_EQ(s.DPI_R[1], 0);
   EXPECT_EQ(s.DPI_G[1], 7);
@@ -130,7 +132,7 @@ TEST(ApplyFactoryDefaults, LeavesMacroModeAndCycleFlagsAlone) {
   EXPECT_EQ(CycleByteFromFlags(s), 0x05);
   EXPECT_EQ(s.CYC_7COL_EN, 0x7F);
   EXPECT_EQ(Codes(s), (std::vector<int>{1, 2, 3, 5, 4, 6}));
-  EXPECT_EQ(s.DpiCellIndex[5], 66 + 60 + 11);
+  EXPECT_EQ(s.DpiCellIndex[5], MainRegion::DpiCellRegion(5, 11));
   EXPECT_EQ(s.StageColour[0], 0xFFFF1Fu);  // levels (0, 0, 15)
   EXPECT_EQ(s.FIRE_TIME, 50);
 }

@@ -13,6 +13,9 @@ namespace kestran {
 namespace {
 
 using namespace kestran::testing;
+namespace M = MainRegion;
+namespace A = AdvancedRegion;
+namespace C = ColourRegion;
 
 class MainPainterTest : public ::testing::Test {
  protected:
@@ -55,18 +58,19 @@ TEST_F(MainPainterTest, CommonRegionsShowCurrentItemsAndHover) {
     QColor expected;
   };
   const Case cases[] = {
-      {Page::Main, kNoRegion, false, 5, kDown},  // current profile 2
-      {Page::Main, kNoRegion, false, 4, kNormal},
-      {Page::Main, kNoRegion, true, 4, kNormal},  // a press alone lights nothing else
-      {Page::Main, kNoRegion, true, 9, kDown},    // own tab
-      {Page::Main, kNoRegion, false, 10, kNormal},
-      {Page::Advanced, kNoRegion, false, 10, kDown},
-      {Page::Colour, kNoRegion, false, 11, kDown},
-      {Page::Main, 6, false, 6, kOver},
-      {Page::Main, 6, true, 6, kDown},
-      {Page::Main, 5, false, 5, kDown},           // current profile wins over hover
-      {Page::Main, kNoRegion, false, 18, kDown},  // English
-      {Page::Main, kNoRegion, false, 17, kNormal},
+      {Page::Main, kNoRegion, false, M::ProfileRegion(2), kDown},  // current profile
+      {Page::Main, kNoRegion, false, M::ProfileRegion(1), kNormal},
+      {Page::Main, kNoRegion, true, M::ProfileRegion(1), kNormal},  // a press alone lights nothing
+      {Page::Main, kNoRegion, true, M::kMainTab, kDown},            // own tab
+      {Page::Main, kNoRegion, false, M::kAdvancedTab, kNormal},
+      {Page::Advanced, kNoRegion, false, M::kAdvancedTab, kDown},
+      {Page::Colour, kNoRegion, false, M::kColourTab, kDown},
+      {Page::Main, M::ProfileRegion(3), false, M::ProfileRegion(3), kOver},
+      {Page::Main, M::ProfileRegion(3), true, M::ProfileRegion(3), kDown},
+      // the current profile wins over hover
+      {Page::Main, M::ProfileRegion(2), false, M::ProfileRegion(2), kDown},
+      {Page::Main, kNoRegion, false, M::kEnglish, kDown},
+      {Page::Main, kNoRegion, false, M::kChinese, kNormal},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.page) + "/" + std::to_string(c.hover) + "/" +
@@ -92,8 +96,8 @@ TEST_F(MainPainterTest, HighDensityScreensComposeFromTheTwiceAsDetailedPictures)
   EXPECT_EQ(painter.size(), size);
   EXPECT_TRUE((painter.windowShape() ^ shape).isEmpty());
 
-  ui.MainHover = 6;
-  const SkinRegion& r = Main(6);
+  ui.MainHover = M::ProfileRegion(3);
+  const SkinRegion& r = Main(M::ProfileRegion(3));
   const QImage& twice = Paint();
   EXPECT_EQ(twice.devicePixelRatio(), 2.0);
   EXPECT_EQ(twice.size(), size * 2);
@@ -107,27 +111,32 @@ TEST_F(MainPainterTest, HighDensityScreensComposeFromTheTwiceAsDetailedPictures)
 }
 
 TEST_F(MainPainterTest, DpiBarsFillFromTheFirstCellToTheSelectedOne) {
-  settings.DpiCellIndex[0] = 66 + 3;
-  settings.DpiCellIndex[1] = 66 + 12 - 1;  // below stage 1's first cell
+  settings.DpiCellIndex[0] = M::DpiCellRegion(0, 3);
+  settings.DpiCellIndex[1] = M::DpiCellRegion(1, 0) - 1;  // below stage 1's first cell
   const QColor stage0 = QColor::fromRgb(settings.StageColour[0]);
   const QImage& image = Paint();
   for (int s = 0; s <= 3; ++s) {
-    const SkinRegion& cell = Main(66 + s);
+    const SkinRegion& cell = Main(M::DpiCellRegion(0, s));
     EXPECT_EQ(image.pixelColor(cell.x + 1, cell.y + 1), stage0) << s;
     EXPECT_EQ(image.pixelColor(cell.x + cell.width - 2, cell.y + cell.height - 1), stage0) << s;
     EXPECT_EQ(image.pixelColor(cell.x, cell.y + 1), kNormal) << s;  // inset strip
     EXPECT_EQ(image.pixelColor(cell.x + cell.width - 1, cell.y + 1), kNormal) << s;
   }
-  EXPECT_EQ(image.pixelColor(Main(66 + 4).x + 1, Main(66 + 4).y + 1), kNormal);
-  for (int s = 0; s < 12; ++s)
-    EXPECT_EQ(image.pixelColor(Main(78 + s).x + 1, Main(78 + s).y + 1), kNormal) << s;
-  EXPECT_EQ(image.pixelColor(Main(41).x, Main(41).y), stage0);         // swatch, whole region
-  EXPECT_EQ(image.pixelColor(Main(60).x + 1, Main(60).y + 1), kDown);  // active stage 0
+  const SkinRegion& fifth = Main(M::DpiCellRegion(0, 4));
+  EXPECT_EQ(image.pixelColor(fifth.x + 1, fifth.y + 1), kNormal);
+  for (int s = 0; s < kDpiSteps; ++s) {
+    const SkinRegion& cell = Main(M::DpiCellRegion(1, s));
+    EXPECT_EQ(image.pixelColor(cell.x + 1, cell.y + 1), kNormal) << s;
+  }
+  const SkinRegion& swatch = Main(M::kFirstStageColour);
+  EXPECT_EQ(image.pixelColor(swatch.x, swatch.y), stage0);  // swatch, whole region
+  const SkinRegion& active = Main(M::kFirstActiveStage);
+  EXPECT_EQ(image.pixelColor(active.x + 1, active.y + 1), kDown);  // active stage 0
 }
 
 TEST_F(MainPainterTest, FireBarWidthFollowsFireTime) {
   ui.CurrentPage = Page::Advanced;
-  const SkinRegion& bar = layouts.AdvancedLayout.regions[30];
+  const SkinRegion& bar = layouts.AdvancedLayout.regions[A::kFireSlider];
   struct Case {
     int fireTime, filled;
   };
@@ -139,7 +148,7 @@ TEST_F(MainPainterTest, FireBarWidthFollowsFireTime) {
     }
     EXPECT_EQ(image.pixelColor(bar.x + c.filled, bar.y), kNormal) << c.fireTime;
   }
-  ui.AdvancedHover = 30;
+  ui.AdvancedHover = A::kFireSlider;
   ui.PressActive = true;  // the bar's hover is not shown while pressed
   settings.FIRE_TIME = 0;
   EXPECT_EQ(Paint().pixelColor(bar.x + 150, bar.y + 1), kNormal);
@@ -149,8 +158,8 @@ TEST_F(MainPainterTest, FireBarWidthFollowsFireTime) {
 
 TEST_F(MainPainterTest, SlotWithFirstUserMacroShowsItsNameLeftAligned) {
   settings.K[0] = 41;
-  ui.MainHover = 19;
-  const SkinRegion& slot = Main(19);
+  ui.MainHover = M::SlotRegion(0);
+  const SkinRegion& slot = Main(M::SlotRegion(0));
   bool found = false;
   for (const PaintOp& op : Plan()) {
     if (op.kind != PaintOp::Kind::Label || op.rect.y != slot.y || op.rect.x != slot.x) continue;
@@ -175,8 +184,8 @@ TEST_F(MainPainterTest, SlotWithFirstUserMacroShowsItsNameLeftAligned) {
 }
 
 TEST_F(MainPainterTest, LabelTextsAndColours) {
-  layouts.MainLayout.labels[1] = "Title";
-  layouts.MainLayout.labels[30] = "main text";
+  layouts.MainLayout.labels[M::kTitle] = "Title";
+  layouts.MainLayout.labels[M::kFirstSlotCaption] = "main text";
   layouts.ColourLayout.labels[5] = "colour text";
   layouts.FunctionNames[2] = "Right";
   settings.K[1] = 2;
@@ -201,7 +210,7 @@ TEST_F(MainPainterTest, LabelTextsAndColours) {
   EXPECT_EQ(main.count("colour text"), 0u);
 
   ui.CurrentPage = Page::Advanced;
-  ui.AdvancedHover = 33;
+  ui.AdvancedHover = A::kFireTime;
   auto adv = labels();
   EXPECT_EQ(adv["Stop"], kWhite);
   EXPECT_EQ(adv["123ms"], kRed);
@@ -209,14 +218,14 @@ TEST_F(MainPainterTest, LabelTextsAndColours) {
   EXPECT_EQ(adv.count("[↑]4"), 1u);
   EXPECT_EQ(adv.count("main text"), 0u);
   EXPECT_EQ(adv["Title"], kYellow);
-  EXPECT_EQ(layouts.AdvancedLayout.labels[33], "123ms");
+  EXPECT_EQ(layouts.AdvancedLayout.labels[A::kFireTime], "123ms");
 
   language = LanguageMode::Chinese;
   macros.recording = false;
   EXPECT_EQ(labels().count("录制"), 1u);
 
   ui.CurrentPage = Page::Colour;
-  ui.ColourHover = 18;
+  ui.ColourHover = C::kDpi;
   auto colour = labels();
   EXPECT_EQ(colour["1600"], kRed);
   EXPECT_EQ(colour.count("colour text"), 1u);
@@ -225,10 +234,11 @@ TEST_F(MainPainterTest, LabelTextsAndColours) {
 }
 
 TEST_F(MainPainterTest, ARunningRecordingMarksTheMacroTabOnEveryPage) {
-  layouts.MainLayout.labels[10] = "Macros & Speed";
+  layouts.MainLayout.labels[M::kAdvancedTab] = "Macros & Speed";
   const auto tabText = [&] {
     for (const PaintOp& op : Plan())
-      if (op.kind == PaintOp::Kind::Label && op.rect.x == Main(10).x && op.rect.y == Main(10).y)
+      if (op.kind == PaintOp::Kind::Label && op.rect.x == Main(M::kAdvancedTab).x &&
+          op.rect.y == Main(M::kAdvancedTab).y)
         return std::make_pair(op.text, op.colour);
     return std::make_pair(std::string(), uint32_t{0});
   };
@@ -262,16 +272,17 @@ TEST_F(MainPainterTest, SettingsOutsideTheirRangeNeverReachOutsideTheLayouts) {
     Paint();
   }
   ui.CurrentPage = Page::Main;
-  // Each stage fills from its first cell up to region 149, the last of the layout; stage 5
-  // paints last.
+  // Each stage fills from its first cell up to the last region of the layout; stage 5 paints
+  // last.
   const QImage& image = Paint();
-  EXPECT_EQ(image.pixel(Main(137).x + 1, Main(137).y + 1),
-            QColor::fromRgb(settings.StageColour[5]).rgb());
+  const SkinRegion& last = Main(M::kLastDpiCell);
+  EXPECT_EQ(image.pixel(last.x + 1, last.y + 1), QColor::fromRgb(settings.StageColour[5]).rgb());
 }
 
 TEST_F(MainPainterTest, ColourPageShowsModeSpeedCycleColoursAndSwatch) {
-  for (int k = 0; k <= 16; ++k) layouts.ColourLayout.regions[k] = {10 + 12 * k, 130, 10, 10};
-  layouts.ColourLayout.regions[32] = {10, 145, 20, 10};
+  for (int k = 0; k <= C::kLastLedSpeed; ++k)
+    layouts.ColourLayout.regions[k] = {10 + 12 * k, 130, 10, 10};
+  layouts.ColourLayout.regions[C::kSwatch] = {10, 145, 20, 10};
   WriteImage(skin.folder() + "/color_green.jpg", Flat(QColor(0, 0, 255)));
   ui.CurrentPage = Page::Colour;
   SetCycleFlagsFromByte(settings, 0b0000101);
@@ -279,7 +290,7 @@ TEST_F(MainPainterTest, ColourPageShowsModeSpeedCycleColoursAndSwatch) {
     return Paint().pixelColor(layouts.ColourLayout.regions[k].x + 1,
                               layouts.ColourLayout.regions[k].y + 1) == kDown;
   };
-  const SkinRegion& swatch = layouts.ColourLayout.regions[32];
+  const SkinRegion& swatch = layouts.ColourLayout.regions[C::kSwatch];
   auto swatchColour = [&](PreviewDisplay preview) {
     PaintInputs in{ui, settings, currentProfile, language, macros, preview};
     return painter.Compose(in, layouts).pixelColor(swatch.x + 1, swatch.y + 1);
@@ -287,14 +298,14 @@ TEST_F(MainPainterTest, ColourPageShowsModeSpeedCycleColoursAndSwatch) {
 
   settings.LED_TYPE = 1;
   settings.LED_CYC_TIME = 3;
-  EXPECT_TRUE(shown(7 + 1));
-  EXPECT_FALSE(shown(7));
-  EXPECT_TRUE(shown(16 - 3));
-  EXPECT_TRUE(shown(0));
-  EXPECT_FALSE(shown(1));
-  EXPECT_TRUE(shown(2));
+  EXPECT_TRUE(shown(C::kFirstLedType + 1));
+  EXPECT_FALSE(shown(C::kFirstLedType));
+  EXPECT_TRUE(shown(C::kLastLedSpeed - 3));
+  EXPECT_TRUE(shown(C::kFirstCycleColour));
+  EXPECT_FALSE(shown(C::kFirstCycleColour + 1));
+  EXPECT_TRUE(shown(C::kFirstCycleColour + 2));
   settings.LED_TYPE = 2;  // no speed selection
-  for (int k = 11; k <= 16; ++k) EXPECT_FALSE(shown(k)) << k;
+  for (int k = C::kFirstLedSpeed; k <= C::kLastLedSpeed; ++k) EXPECT_FALSE(shown(k)) << k;
 
   EXPECT_EQ(swatchColour({3, false}), QColor(0, 0, 255));
   EXPECT_EQ(swatchColour({0, false}), kOver);
@@ -354,25 +365,26 @@ TEST_F(MainPainterTest, WindowSizeAndShapeComeFromTheMask) {
 }
 
 TEST_F(MainPainterTest, ChangedImageShowsAtTheNextPaint) {
-  EXPECT_EQ(At(Main(4), 7, 1), kNormal);
+  EXPECT_EQ(At(Main(M::ProfileRegion(1)), 7, 1), kNormal);
   const int decodes = painter.images().decodeCount();
   Paint();
   EXPECT_EQ(painter.images().decodeCount(), decodes);        // cached
   QImage changed = Flat(QColor(0, 0, 250), kSkinWidth + 1);  // a different size on disk
   WriteImage(skin.folder() + "/main_normal.jpg", changed);
-  EXPECT_EQ(At(Main(4), 7, 1), QColor(0, 0, 250));
+  EXPECT_EQ(At(Main(M::ProfileRegion(1)), 7, 1), QColor(0, 0, 250));
   // Same size on disk, only the modification time tells the change.
   const QString path = skin.folder() + "/main_normal.jpg";
   Flat(QColor(0, 250, 0)).save(path, "BMP");
   const qint64 size = QFileInfo(path).size();
   const auto stamp = std::filesystem::last_write_time(path.toStdString());
-  EXPECT_EQ(At(Main(4), 7, 1), QColor(0, 250, 0));
+  EXPECT_EQ(At(Main(M::ProfileRegion(1)), 7, 1), QColor(0, 250, 0));
   Flat(QColor(250, 0, 250)).save(path, "BMP");
   ASSERT_EQ(QFileInfo(path).size(), size);
   std::filesystem::last_write_time(path.toStdString(), stamp + std::chrono::seconds(2));
-  EXPECT_EQ(At(Main(4), 7, 1), QColor(250, 0, 250));
+  EXPECT_EQ(At(Main(M::ProfileRegion(1)), 7, 1), QColor(250, 0, 250));
   QFile::remove(skin.folder() + "/main_normal.jpg");
-  EXPECT_EQ(At(Main(4), 7, 1), QColor(Qt::black));  // unreadable: nothing drawn, no message
+  EXPECT_EQ(At(Main(M::ProfileRegion(1)), 7, 1),
+            QColor(Qt::black));  // unreadable: nothing drawn, no message
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ namespace kestran {
 namespace {
 
 using namespace kestran::testing;
+namespace M = MainRegion;
 
 struct NullShell : ShellServices {
   void ShowMessage(const std::string&) override {}
@@ -82,27 +83,28 @@ TEST_F(MainWindowSkinTest, ClicksEditSettingsAndShowInThePaint) {
   EXPECT_EQ(window.size(), QSize(kSkinWidth, kSkinHeight));
   EXPECT_FALSE(window.mask().contains(QPoint(0, 3)));
 
-  Click(&window, Centre(Main(66 + 12 * 2 + 9)));  // stage 2, step 9
+  Click(&window, Centre(Main(M::DpiCellRegion(2, 9))));
   EXPECT_EQ(settings.DPI_SET[2], 9);
   QImage shot(window.size(), QImage::Format_RGB32);
   window.render(&shot);
-  const SkinRegion& cell = Main(66 + 12 * 2 + 9);
+  const SkinRegion& cell = Main(M::DpiCellRegion(2, 9));
   EXPECT_EQ(shot.pixel(cell.x + 1, cell.y + 1), QColor::fromRgb(settings.StageColour[2]).rgb());
-  EXPECT_EQ(shot.pixelColor(Main(4).x + 7, Main(4).y + 1), kDown);  // current profile 1
+  const SkinRegion& profile = Main(M::ProfileRegion(1));  // the current profile
+  EXPECT_EQ(shot.pixelColor(profile.x + 7, profile.y + 1), kDown);
 }
 
 TEST_F(MainWindowSkinTest, MenuClosesOnAMainPagePressAndAfterASubmenuChoice) {
   settings.K[1] = 2;
-  Click(&window, Centre(Main(20)));  // slot 1: no warning, slot 0 holds the primary click
+  Click(&window, Centre(Main(M::SlotRegion(1))));  // no warning, slot 0 holds the primary click
   QPointer<FunctionMenuWindow> menu = windowSkin.functionMenu();
   ASSERT_FALSE(menu.isNull());
   EXPECT_TRUE(menu->isVisible());
-  Click(&window, Centre(Main(100)));
+  Click(&window, Centre(Main(M::DpiCellRegion(2, 10))));
   EXPECT_FALSE(menu->isVisible());
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(menu.isNull());
 
-  Click(&window, Centre(Main(20)));
+  Click(&window, Centre(Main(M::SlotRegion(1))));
   menu = windowSkin.functionMenu();
   ASSERT_FALSE(menu.isNull());
   Send(menu, QEvent::MouseMove, {10, menu->rowHeight() * 6 + 2});  // row 7
@@ -126,8 +128,8 @@ TEST_F(MainWindowSkinTest, TheColourChooserAndTheWarningAreAnnouncedBeforeTheyOp
     }
   });
   closer.start(10);
-  Click(&window, Centre(Main(41)));  // stage 0's colour: the colour chooser
-  Click(&window, Centre(Main(19)));  // slot 0, the only primary click: the warning
+  Click(&window, Centre(Main(M::kFirstStageColour)));  // the colour chooser
+  Click(&window, Centre(Main(M::SlotRegion(0))));      // the only primary click: the warning
   closer.stop();
   EXPECT_EQ(closed, 2);
   EXPECT_EQ(dialogsAhead, 2) << "a running recording must end before a dialog takes the keys";
@@ -138,7 +140,7 @@ TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
   SetMacroName(macros.userSlots[0], u"Combo");
   settings.K[0] = 41;
   EXPECT_EQ(windowSkin.CurrentMacroDisplay().userMacroName(0), "Combo");
-  Click(&window, Centre(Main(3)));
+  Click(&window, Centre(Main(M::kApply)));
   EXPECT_EQ(uploads, 1);
 }
 
@@ -151,7 +153,7 @@ namespace {
 TEST_F(MainWindowSkinTest, FactoryResetRestoresProfileOneAndUploads) {
   settings.FIRE_TIME = 7;
   settings.K[2] = 33;
-  Click(&window, Centre(Main(16)));
+  Click(&window, Centre(Main(M::kResetProfiles)));
   EXPECT_EQ(settings.FIRE_TIME, 50);
   EXPECT_EQ(settings.K[2], 3);
   EXPECT_EQ(uploads, 1);

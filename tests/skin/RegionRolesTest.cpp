@@ -3,10 +3,15 @@
 #include <set>
 
 #include "SkinAssetsSupport.h"
+#include "settings/RegionNumbers.h"
 #include "skin/RegionRoles.h"
 
 namespace kestran {
 namespace {
+
+namespace M = MainRegion;
+namespace A = AdvancedRegion;
+namespace C = ColourRegion;
 
 std::vector<size_t> Order(const std::vector<SkinRegion>& rects) {
   return ReadingOrder(rects);
@@ -50,21 +55,23 @@ TEST(RegionRoles, ArrowsMoveToTheNearestRegionThatWay) {
 
 TEST(RegionRoles, ClickPointAvoidsRegionsThatCoverTheCentre) {
   SkinLayouts layouts;
-  layouts.MainLayout.regions[20] = {0, 0, 100, 20};
-  layouts.MainLayout.regions[5] = {40, 0, 20, 20};  // lower number: wins the centre
-  layouts.MainLayout.regions[6] = {0, 40, 10, 10};
-  layouts.MainLayout.regions[7] = {0, 40, 10, 10};      // wholly under region 6
-  layouts.AdvancedLayout.regions[2] = {0, 40, 10, 10};  // under main region 6
+  const int slot = M::SlotRegion(1), over = M::ProfileRegion(2), top = M::ProfileRegion(3),
+            under = M::ProfileRegion(4);
+  layouts.MainLayout.regions[slot] = {0, 0, 100, 20};
+  layouts.MainLayout.regions[over] = {40, 0, 20, 20};  // lower number: wins the centre
+  layouts.MainLayout.regions[top] = {0, 40, 10, 10};
+  layouts.MainLayout.regions[under] = {0, 40, 10, 10};             // wholly under `top`
+  layouts.AdvancedLayout.regions[A::kAddMacro] = {0, 40, 10, 10};  // under `top` too
   ProfileSettings settings;
   UiState ui;
   MacroDisplay macros;
   const PaintInputs in{ui, settings, 1, LanguageMode::English, macros, {}};
-  const auto p = RegionClickPoint({RegionLayoutId::Main, 20}, in, layouts);
+  const auto p = RegionClickPoint({RegionLayoutId::Main, slot}, in, layouts);
   ASSERT_TRUE(p);
-  EXPECT_EQ(HitTest(layouts.MainLayout.regions, 149, p->first, p->second), 20);
-  EXPECT_FALSE(RegionClickPoint({RegionLayoutId::Main, 7}, in, layouts));
+  EXPECT_EQ(HitTest(layouts.MainLayout.regions, M::kLastHit, p->first, p->second), slot);
+  EXPECT_FALSE(RegionClickPoint({RegionLayoutId::Main, under}, in, layouts));
   ui.CurrentPage = Page::Advanced;  // the main region would take the click
-  EXPECT_FALSE(RegionClickPoint({RegionLayoutId::Advanced, 2}, in, layouts));
+  EXPECT_FALSE(RegionClickPoint({RegionLayoutId::Advanced, A::kAddMacro}, in, layouts));
   EXPECT_FALSE(RegionClickPoint({RegionLayoutId::Main, 500}, in, layouts));
 }
 
@@ -110,11 +117,14 @@ TEST_F(ShippedRegions, EveryPageNamesEachRegionOnceInBothLanguages) {
         EXPECT_TRUE(r.enabled) << r.name;
       }
       // The common regions are there on every page; the page's own ones only on it.
-      EXPECT_TRUE(Find(all, RegionLayoutId::Main, 3));
-      EXPECT_TRUE(Find(all, RegionLayoutId::Main, 11));
-      EXPECT_EQ(Find(all, RegionLayoutId::Main, 70) != nullptr, page == Page::Main);
-      EXPECT_EQ(Find(all, RegionLayoutId::Advanced, 30) != nullptr, page == Page::Advanced);
-      EXPECT_EQ(Find(all, RegionLayoutId::Colour, 9) != nullptr, page == Page::Colour);
+      EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::kApply));
+      EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::kColourTab));
+      EXPECT_EQ(Find(all, RegionLayoutId::Main, M::DpiCellRegion(0, 4)) != nullptr,
+                page == Page::Main);
+      EXPECT_EQ(Find(all, RegionLayoutId::Advanced, A::kFireSlider) != nullptr,
+                page == Page::Advanced);
+      EXPECT_EQ(Find(all, RegionLayoutId::Colour, C::kFirstLedType + 2) != nullptr,
+                page == Page::Colour);
       total += all.size();
     }
     EXPECT_GT(total, 150u);
@@ -127,34 +137,35 @@ TEST_F(ShippedRegions, NamesAndStatesFollowTheSettings) {
   settings.DPI_SET_EN[4] = 1;
   settings.K[1] = 2;
   std::vector<ClickableRegion> all = Regions();
-  const ClickableRegion* cell = Find(all, RegionLayoutId::Main, 66 + 12 * 2 + 6);
+  const ClickableRegion* cell = Find(all, RegionLayoutId::Main, M::DpiCellRegion(2, 6));
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->name, "Stage 3: 1600 DPI");
   EXPECT_EQ(cell->role, RegionRole::RadioButton);
   EXPECT_TRUE(cell->checked);
-  EXPECT_FALSE(Find(all, RegionLayoutId::Main, 66 + 12 * 2 + 5)->checked);
-  EXPECT_TRUE(Find(all, RegionLayoutId::Main, 47 + 4)->checked);
-  EXPECT_FALSE(Find(all, RegionLayoutId::Main, 47 + 3)->checked);
-  EXPECT_EQ(Find(all, RegionLayoutId::Main, 20)->name, "Right button: Right click");
-  EXPECT_EQ(Find(all, RegionLayoutId::Main, 20)->role, RegionRole::MenuButton);
-  EXPECT_TRUE(Find(all, RegionLayoutId::Main, 9)->checked);  // the tab of the page shown
-  EXPECT_FALSE(Find(all, RegionLayoutId::Main, 10)->checked);
-  EXPECT_TRUE(Find(all, RegionLayoutId::Main, 5)->checked);   // profile 2
-  EXPECT_TRUE(Find(all, RegionLayoutId::Main, 18)->checked);  // English
+  EXPECT_FALSE(Find(all, RegionLayoutId::Main, M::DpiCellRegion(2, 5))->checked);
+  EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::kFirstStageOn + 4)->checked);
+  EXPECT_FALSE(Find(all, RegionLayoutId::Main, M::kFirstStageOn + 3)->checked);
+  EXPECT_EQ(Find(all, RegionLayoutId::Main, M::SlotRegion(1))->name, "Right button: Right click");
+  EXPECT_EQ(Find(all, RegionLayoutId::Main, M::SlotRegion(1))->role, RegionRole::MenuButton);
+  EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::kMainTab)->checked);  // the page shown
+  EXPECT_FALSE(Find(all, RegionLayoutId::Main, M::kAdvancedTab)->checked);
+  EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::ProfileRegion(2))->checked);
+  EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::kEnglish)->checked);
 
   // While the effect has no speed, only the first speed region still takes a click.
   ui.CurrentPage = Page::Colour;
   settings.LED_TYPE = 2;
   all = Regions();
-  EXPECT_TRUE(Find(all, RegionLayoutId::Colour, 9)->checked);
-  EXPECT_TRUE(Find(all, RegionLayoutId::Colour, 11)->enabled);
-  for (int r = 12; r <= 16; ++r) EXPECT_FALSE(Find(all, RegionLayoutId::Colour, r)->enabled) << r;
+  EXPECT_TRUE(Find(all, RegionLayoutId::Colour, C::kFirstLedType + 2)->checked);
+  EXPECT_TRUE(Find(all, RegionLayoutId::Colour, C::kFirstLedSpeed)->enabled);
+  for (int r = C::kFirstLedSpeed + 1; r <= C::kLastLedSpeed; ++r)
+    EXPECT_FALSE(Find(all, RegionLayoutId::Colour, r)->enabled) << r;
 
   Load(LanguageMode::Chinese);
   ui.CurrentPage = Page::Main;
   all = Regions();
-  EXPECT_EQ(Find(all, RegionLayoutId::Main, 66 + 12 * 2 + 6)->name, "第 3 档：1600 DPI");
-  EXPECT_TRUE(Find(all, RegionLayoutId::Main, 17)->checked);  // 中文
+  EXPECT_EQ(Find(all, RegionLayoutId::Main, M::DpiCellRegion(2, 6))->name, "第 3 档：1600 DPI");
+  EXPECT_TRUE(Find(all, RegionLayoutId::Main, M::kChinese)->checked);
 }
 
 // The keyboard reads the main page as a person does: the sidebar, then the page.
@@ -163,18 +174,23 @@ TEST_F(ShippedRegions, ReadingOrderReadsTheSidebarFirst) {
   const std::vector<ClickableRegion> all = Regions();
   std::vector<int> sidebar;
   for (const ClickableRegion& r : all)
-    if (r.key.layout == RegionLayoutId::Main && r.key.region >= 4 && r.key.region <= 18 &&
-        r.key.region != 12 && r.key.region != 13)
+    if (r.key.layout == RegionLayoutId::Main && r.key.region >= M::kFirstProfile &&
+        r.key.region <= M::kLastSidebar && r.key.region != M::kMinimise &&
+        r.key.region != M::kClose)
       sidebar.push_back(r.key.region);
-  EXPECT_EQ(sidebar, (std::vector<int>{9, 10, 11, 4, 5, 6, 7, 8, 14, 15, 16, 17, 18}));
+  EXPECT_EQ(sidebar,
+            (std::vector<int>{M::kMainTab, M::kAdvancedTab, M::kColourTab, M::ProfileRegion(1),
+                              M::ProfileRegion(2), M::ProfileRegion(3), M::ProfileRegion(4),
+                              M::ProfileRegion(5), M::kImportProfile, M::kExportProfile,
+                              M::kResetProfiles, M::kChinese, M::kEnglish}));
   const auto pos = [&](int region) {
     for (size_t i = 0; i < all.size(); ++i)
       if (all[i].key == RegionKey{RegionLayoutId::Main, region}) return i;
     return all.size();
   };
-  EXPECT_LT(pos(18), pos(19));       // the sidebar before the button slots
-  EXPECT_LT(pos(66), pos(67));       // a DPI row left to right
-  EXPECT_LT(pos(66 + 11), pos(78));  // row by row
+  EXPECT_LT(pos(M::kEnglish), pos(M::SlotRegion(0)));  // the sidebar before the button slots
+  EXPECT_LT(pos(M::DpiCellRegion(0, 0)), pos(M::DpiCellRegion(0, 1)));   // a row left to right
+  EXPECT_LT(pos(M::DpiCellRegion(0, 11)), pos(M::DpiCellRegion(1, 0)));  // row by row
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 #include <set>
 
 #include "SkinAssetsSupport.h"
+#include "settings/RegionNumbers.h"
 
 namespace skin_assets {
 namespace {
+
+namespace M = kestran::MainRegion;
+namespace A = kestran::AdvancedRegion;
+namespace C = kestran::ColourRegion;
 
 struct PageImages {
   const char* normal;
@@ -35,13 +40,19 @@ std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
 }
 
 // Common regions with an action or a state look (the title has neither).
-const std::vector<int> kCommonClickable = Join({{0}, Range(2, 18)});
+const std::vector<int> kCommonClickable = Join({{M::kSave}, Range(M::kOk, M::kLastSidebar)});
 // Main page regions that react to the mouse or show a state, including the mouse picture's
 // button areas that light up with their slot.
 const std::vector<int> kMainClickable =
-    Join({kCommonClickable, Range(19, 24), {32, 33}, Range(41, 52), Range(60, 143)});
-const std::vector<int> kAdvancedClickable = Join({Range(0, 27), {30, 31, 32}, Range(34, 37)});
-const std::vector<int> kColourClickable = Range(0, 16);
+    Join({kCommonClickable,
+          Range(M::kFirstSlot, M::kLastSlot),
+          {M::kFirstWheelStatus, M::kLastWheelStatus},
+          Range(M::kFirstStageColour, M::kLastStageOn),
+          Range(M::kFirstActiveStage, M::SlotHighlightRegion(M::kLastSlot))});
+const std::vector<int> kAdvancedClickable = Join({Range(A::kImportMacros, A::kLastWheelSpeed),
+                                                  {A::kFireSlider, A::kFireUp, A::kFireDown},
+                                                  Range(A::kFirstReportRate, A::kLastReportRate)});
+const std::vector<int> kColourClickable = Range(C::kFirstCycleColour, C::kLastLedSpeed);
 
 TEST(SkinAssets, EveryShippedFileIsPresent) {
   const char* files[] = {"skins/main_mask.jpg",
@@ -235,11 +246,13 @@ TEST(SkinAssets, RegionsWithARoleAreNotEmpty) {
   const std::vector<Entry> adv = ReadLayout(kAdvancedFile, true);
   const std::vector<Entry> col = ReadLayout(kColourFile, true);
   const std::vector<Entry> warn = ReadLayout(kWarningFile, true);
-  for (int k : Join({{1}, kMainClickable, Range(25, 31), Range(34, 40), {53}}))
+  for (int k : Join({{M::kTitle}, kMainClickable, Range(25, 31), Range(34, 40), {53}}))
     EXPECT_FALSE(main[k].rect.isEmpty()) << "main " << k;
-  for (int k : Join({kAdvancedClickable, {33}, Range(38, 40), {43, 44}}))
+  for (int k :
+       Join({kAdvancedClickable, {A::kFireTime}, Range(38, 40), {A::kDownCount, A::kUpCount}}))
     EXPECT_FALSE(adv[k].rect.isEmpty()) << "advanced " << k;
-  for (int k : Join({kColourClickable, {18, 32}})) EXPECT_FALSE(col[k].rect.isEmpty()) << k;
+  for (int k : Join({kColourClickable, {C::kDpi, C::kSwatch}}))
+    EXPECT_FALSE(col[k].rect.isEmpty()) << k;
   for (int k : {0, 1, 2}) EXPECT_FALSE(warn[k].rect.isEmpty()) << "warning " << k;
 }
 
@@ -260,18 +273,19 @@ TEST(SkinAssets, RegionsOfOnePageDoNotOverlap) {
 
     // Main page: every region 0..149 is hit-tested, texts included.
     std::vector<std::pair<std::string, QRect>> page;
-    for (int k = 0; k < 150; ++k)
+    for (int k = 0; k <= M::kLastHit; ++k)
       if (!main[k].rect.isEmpty()) page.push_back({"main " + std::to_string(k), main[k].rect});
     ExpectDisjoint(page);
 
     // On the other pages main regions 0..19 are hit-tested too (19 only keeps the window from
     // being dragged there).
     std::vector<std::pair<std::string, QRect>> common;
-    for (int k = 0; k <= 19; ++k) common.push_back({"main " + std::to_string(k), main[k].rect});
+    for (int k = 0; k <= M::kLastHitOffMain; ++k)
+      common.push_back({"main " + std::to_string(k), main[k].rect});
 
     // Advanced page: the common regions, regions 0..37 and the four macro controls.
     page = common;
-    for (int k = 0; k <= 37; ++k)
+    for (int k = 0; k <= A::kLastHit; ++k)
       if (!adv[k].rect.isEmpty()) page.push_back({"advanced " + std::to_string(k), adv[k].rect});
     CountingShell shell;
     kestran::ListFileReader reader(kSkins + "/" + (english ? kAdvancedFile.en : kAdvancedFile.cn),
@@ -288,7 +302,7 @@ TEST(SkinAssets, RegionsOfOnePageDoNotOverlap) {
 
     // Colour page: the common regions, regions 0..17 and the preview swatch.
     page = common;
-    for (int k : Join({Range(0, 17), {32}}))
+    for (int k : Join({Range(0, C::kLastHit), {C::kSwatch}}))
       if (!col[k].rect.isEmpty()) page.push_back({"colour " + std::to_string(k), col[k].rect});
     ExpectDisjoint(page);
 
@@ -331,7 +345,7 @@ TEST(SkinAssets, CommonRegionsLookTheSameOnEveryPage) {
   for (const PageImages& p : {kAdvancedImages, kColourImages}) {
     const QImage images[3] = {LoadImage(p.normal), LoadImage(p.over), LoadImage(p.down)};
     for (int state = 0; state < 3; ++state)
-      for (int k = 0; k <= 18; ++k)
+      for (int k = 0; k <= M::kLastSidebar; ++k)
         EXPECT_FALSE(VisiblyDiffers(mainImages[state], images[state], main[k].rect))
             << p.normal << " state " << state << " region " << k;
   }
@@ -352,7 +366,7 @@ QColor Mean(const QImage& img, const QRect& r) {
 }
 
 TEST(SkinAssets, PreviewSwatchShowsEachColourOfTheCycle) {
-  const QRect swatch = ReadLayout(kColourFile, true)[32].rect;
+  const QRect swatch = ReadLayout(kColourFile, true)[C::kSwatch].rect;
   ASSERT_FALSE(swatch.isEmpty());
   // Whether the swatch reads as the colour: the channels that stand out (above the middle of
   // the mean colour's range, with a range of at least 30); none for a neutral swatch.
@@ -405,11 +419,12 @@ TEST(SkinAssets, LabelsSitOnDarkBackgroundsInEveryState) {
     for (const char* name : {p.images.normal, p.images.over, p.images.down}) {
       const QImage img = LoadImage(name);
       for (int k = 0; k < int(layout.size()); ++k) {
-        if (!layout[k].label.isEmpty() || (p.file == &kMainFile && k >= 19 && k <= 24)) {
+        if (!layout[k].label.isEmpty() ||
+            (p.file == &kMainFile && k >= M::kFirstSlot && k <= M::kLastSlot)) {
           EXPECT_LT(Luma(img, layout[k].rect), kMaxLuma) << name << " region " << k;
         }
       }
-      for (int k = 0; k <= 18; ++k) {
+      for (int k = 0; k <= M::kLastSidebar; ++k) {
         if (!main[k].label.isEmpty()) {
           EXPECT_LT(Luma(img, main[k].rect), kMaxLuma) << name << " common region " << k;
         }

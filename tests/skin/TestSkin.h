@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "settings/RegionNumbers.h"
 #include "skin/SkinLayout.h"
 
 namespace kestran::testing {
@@ -49,20 +50,24 @@ struct TestSkin {
 
 // Regions of the test layouts.
 inline void PlaceTestRegions(SkinLayouts& l) {
-  for (int k = 0; k < 4; ++k) l.MainLayout.regions[k] = {150 + 20 * k, 30, 15, 15};
-  for (int k = 12; k <= 16; ++k) l.MainLayout.regions[k] = {70 + 15 * (k - 12), 30, 10, 10};
-  for (int k = 20; k <= 24; ++k) l.MainLayout.regions[k] = {120 + 20 * (k - 20), 140, 15, 15};
-  for (int i = 0; i < 5; ++i) l.MainLayout.regions[4 + i] = {10 + 20 * i, 10, 15, 15};
-  for (int j = 0; j < 3; ++j) l.MainLayout.regions[9 + j] = {10 + 20 * j, 30, 15, 15};
-  l.MainLayout.regions[17] = {110, 10, 15, 15};
-  l.MainLayout.regions[18] = {130, 10, 15, 15};
-  l.MainLayout.regions[19] = {10, 50, 100, 16};
-  for (int i = 0; i < 6; ++i) l.MainLayout.regions[41 + i] = {150 + 12 * i, 50, 10, 10};
-  for (int i = 0; i < 6; ++i) l.MainLayout.regions[60 + i] = {10 + 12 * i, 100, 10, 10};
-  for (int i = 0; i < 6; ++i)
-    for (int s = 0; s < 12; ++s)
-      l.MainLayout.regions[66 + 12 * i + s] = {10 + 14 * s, 70 + 4 * i, 12, 3};
-  l.AdvancedLayout.regions[30] = {20, 120, 201, 10};
+  namespace M = MainRegion;
+  auto& main = l.MainLayout.regions;
+  for (int k = M::kSave; k <= M::kApply; ++k) main[k] = {150 + 20 * k, 30, 15, 15};
+  for (int k = M::kMinimise; k <= M::kResetProfiles; ++k)
+    main[k] = {70 + 15 * (k - M::kMinimise), 30, 10, 10};
+  for (int k = M::SlotRegion(1); k <= M::kLastSlot; ++k)
+    main[k] = {120 + 20 * (k - M::SlotRegion(1)), 140, 15, 15};
+  for (int i = 0; i < 5; ++i) main[M::ProfileRegion(1 + i)] = {10 + 20 * i, 10, 15, 15};
+  for (int j = 0; j < 3; ++j) main[M::kMainTab + j] = {10 + 20 * j, 30, 15, 15};
+  main[M::kChinese] = {110, 10, 15, 15};
+  main[M::kEnglish] = {130, 10, 15, 15};
+  main[M::SlotRegion(0)] = {10, 50, 100, 16};
+  for (int i = 0; i < kDpiStages; ++i) main[M::kFirstStageColour + i] = {150 + 12 * i, 50, 10, 10};
+  for (int i = 0; i < kDpiStages; ++i) main[M::kFirstActiveStage + i] = {10 + 12 * i, 100, 10, 10};
+  for (int i = 0; i < kDpiStages; ++i)
+    for (int s = 0; s < kDpiSteps; ++s)
+      main[M::DpiCellRegion(i, s)] = {10 + 14 * s, 70 + 4 * i, 12, 3};
+  l.AdvancedLayout.regions[AdvancedRegion::kFireSlider] = {20, 120, 201, 10};
 }
 
 }  // namespace kestran::testing
