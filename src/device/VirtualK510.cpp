@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "device/HidDescriptor.h"
+#include "settings/Diagnostics.h"
 
 namespace kestran {
 
@@ -72,22 +73,8 @@ Device MakeDevice(const char* node, uint16_t vid, uint16_t pid, const uint8_t (&
 
 }  // namespace
 
-namespace {
-// " 06 F5 01": each byte after a space.
-std::string HexBytes(const uint8_t* data, std::size_t length) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string text;
-  for (std::size_t i = 0; i < length; ++i) {
-    text += ' ';
-    text += kHex[data[i] >> 4];
-    text += kHex[data[i] & 0x0F];
-  }
-  return text;
-}
-}  // namespace
-
 std::string ReportLogLine(long long microseconds, const uint8_t* data, std::size_t length) {
-  return std::to_string(microseconds) + HexBytes(data, length) + "\n";
+  return std::to_string(microseconds) + " " + HexBytes(data, length) + "\n";
 }
 
 std::optional<std::vector<uint8_t>> ParseReportLine(const std::string& line) {
@@ -342,7 +329,7 @@ void VirtualK510::Inject(const std::string& rawLine) {
     if (std::binary_search(c.inputReportIds.begin(), c.inputReportIds.end(), (*bytes)[0]))
       expected = c.inputReportLength;
   if (bytes->size() < expected) {
-    std::string note = std::to_string(state_->Microseconds()) + " dropped input report" +
+    std::string note = std::to_string(state_->Microseconds()) + " dropped input report " +
                        HexBytes(bytes->data(), bytes->size()) + ": " +
                        std::to_string(bytes->size()) + " bytes, report " +
                        std::to_string((*bytes)[0]) + " is " + std::to_string(expected) +

@@ -83,7 +83,6 @@ TEST(ApplyWithoutWindow, SendsOnlyAUsableProfileOneToFive) {
   }
 }
 
-
 // The virtual mouse, except that this user may open none of its collections for reading or
 // writing, as with a root-only hidraw node.
 class DeniedMouse : public VirtualK510 {
