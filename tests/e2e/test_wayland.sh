@@ -15,11 +15,7 @@ socket=kestran-e2e-$$
 weston --backend=headless-backend.so --no-config --socket="$socket" --width=1600 --height=1200 \
   --idle-time=0 >"$E2E_OUT/weston.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 200); do
-  [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-  sleep 0.05
-done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -n 5 "$E2E_OUT/weston.log")"
+wait_until 30 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start: $(tail -n 5 "$E2E_OUT/weston.log")"
 
 # Wayland only: no X display to fall back on.
 on_wayland() { env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" "$@"; }

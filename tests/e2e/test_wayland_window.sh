@@ -21,11 +21,7 @@ socket=k510-e2e-$$
 weston --backend=headless-backend.so --use-pixman --debug --config="$E2E_OUT/weston.ini" \
   --socket="$socket" --width=1600 --height=1200 >"$E2E_OUT/weston.log" 2>&1 &
 PIDS+=($!)
-for _ in $(seq 200); do
-  [ -S "$XDG_RUNTIME_DIR/$socket" ] && break
-  sleep 0.05
-done
-[ -S "$XDG_RUNTIME_DIR/$socket" ] || fail "weston did not start: $(tail -n 5 "$E2E_OUT/weston.log")"
+wait_until 30 test -S "$XDG_RUNTIME_DIR/$socket" || fail "weston did not start: $(tail -n 5 "$E2E_OUT/weston.log")"
 
 env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" \
   KESTRAN_SCREENSHOT_OUT="$E2E_OUT/main_wayland.png" \
