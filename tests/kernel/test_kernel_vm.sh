@@ -11,7 +11,6 @@ tool=$build/tools/uhid-k510/kestran-uhid-k510
 kernel=$build/kernel
 results=$build/kernel-results
 [ -x "$dist/kestran-k510" ] && [ -x "$tool" ] || { echo "FAIL: build dist and kestran-uhid-k510 first"; exit 1; }
-case "$build" in /tmp/* | /run/*) echo "FAIL: the build folder must lie outside /tmp and /run (the VM has its own)"; exit 1 ;; esac
 
 status=0
 "$here/fetch_kernel.sh" "$kernel" || status=$?
@@ -35,9 +34,14 @@ ASAN_OPTIONS=detect_leaks=0 KESTRAN_VIRTUAL_MOUSE=$work/mouse XDG_RUNTIME_DIR=$w
 cut -d' ' -f2- "$work/mouse/reports.log" >"$results/reference.txt"
 [ "$(wc -l <"$results/reference.txt")" -eq 21 ] || { echo "FAIL: the reference has no 21 reports"; exit 1; }
 
+# The guest has /tmp and /run of its own and sees the results share wherever the build lies:
+# the program and the emulator go to it.
+mkdir -p "$results/stage/dist"
+cp -r "$dist"/. "$results/stage/dist"/
+cp "$tool" "$results/stage/"
 status=0
-"$here/vm.sh" "$kernel" "$results" "$here/scenarios.sh" "$dist" "$tool" /kvm-results \
-  /kvm-results/reference.txt || status=$?
+"$here/vm.sh" "$kernel" "$results" "$here/scenarios.sh" /kvm-results/stage/dist \
+  "/kvm-results/stage/$(basename "$tool")" /kvm-results /kvm-results/reference.txt || status=$?
 cat "$results/summary" 2>/dev/null || true
 if [ $status -ne 0 ]; then
   echo "FAIL: the kernel scenarios ($status); logs in $results"

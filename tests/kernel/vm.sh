@@ -95,7 +95,8 @@ poweroff -f
 INIT
 chmod 755 "$initrd/init"
 # The script (copied: the guest's /tmp is its own) with its arguments, quoted, and the
-# environment the guest should see. Arguments naming host files must lie outside /tmp and /run.
+# environment the guest should see. Arguments naming host files must lie outside /tmp and /run
+# (or in the results share, seen by the guest as /kvm-results).
 cp "$script" "$results/script.sh"
 {
   echo "export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin"
