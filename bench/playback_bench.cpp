@@ -394,10 +394,11 @@ void IdleProgram(int seconds) {
   fs::copy(KESTRAN_DIST_DIR, dir, fs::copy_options::recursive);
   fs::create_directories(dir + "/vm");
   // Never destroyed: the window's device threads live until the process ends.
-  auto* window = new MainWindow(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
-  window->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
-                            std::make_unique<NullMouseSettings>());
-  if (!window->Initialise()) {
+  auto* core = new DriverCore(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
+  auto* window = new MainWindow(*core);
+  core->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
+                          std::make_unique<NullMouseSettings>());
+  if (!core->Start()) {
     std::printf("  the program did not start\n");
     return;
   }

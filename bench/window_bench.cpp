@@ -77,12 +77,13 @@ double StartupToFirstPaintMs(const std::string& dist) {
   fs::copy(dist, dir, fs::copy_options::recursive);
   fs::create_directories(dir + "/vm");
   const auto start = Clock::now();
-  auto* window = new MainWindow(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
-  window->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
-                            std::make_unique<NullMouseSettings>());
+  auto* core = new DriverCore(Paths::For(dir, dir + "/skins", dir + "/constMacro.dat"));
+  auto* window = new MainWindow(*core);
+  core->SetDeviceServices(std::make_unique<VirtualK510>(dir + "/vm"),
+                          std::make_unique<NullMouseSettings>());
   FirstPaint probe;
   window->installEventFilter(&probe);
-  if (!window->Initialise()) return -1;
+  if (!core->Start()) return -1;
   window->show();
   while (!probe.painted) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   QCoreApplication::processEvents();

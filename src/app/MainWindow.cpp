@@ -3,19 +3,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFocusEvent>
 #include <QHideEvent>
-#include <QKeyEvent>
 #include <QMessageBox>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QShowEvent>
-#include <QThread>
 #include <QWindow>
 
+#include "app/TrayMenu.h"
 #include "app/X11Activation.h"
-#include "device/Discovery.h"
-#include "settings/ConfigFile.h"
 #include "settings/InputDispatch.h"
 #include "settings/qt/LogCategories.h"
 #include "skin/SkinAccessible.h"
@@ -37,9 +31,9 @@ QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
 }
 }  // namespace
 
-MainWindow::MainWindow(Paths paths, QWidget* parent)
+MainWindow::MainWindow(DriverCore& core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      paths_(std::move(paths)),
+      core_(core),
       presenter_(ShowMessageBox) {
   static const bool accessible = [] {
     QAccessible::installFactory(AccessibleWindow);
@@ -49,71 +43,74 @@ MainWindow::MainWindow(Paths paths, QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole window: no erase
   setFocusPolicy(Qt::StrongFocus);
   skin_ = std::make_unique<MainWindowSkin>(
-      this, MainWindowRecords{settings_, CurrentProfile_, language_, paths_, macros_, *this},
+      this,
+      MainWindowRecords{core_.settings(), core_.CurrentProfileRecord(), core_.LanguageRecord(),
+                        core_.paths(), core_.macros(), core_},
       SkinHost());
   skin_->SetFocusListener([this](const RegionKey& key) { NotifyRegionFocus(this, key); });
   skin_->SetRegionsChangedListener([this](const std::vector<ClickableRegion>& before,
                                           const std::vector<ClickableRegion>& after) {
     NotifyRegionChanges(this, before, after);
   });
-  preview_ = std::make_unique<PreviewAnimator>(settings_, skin_->ui().CurrentPage,
-                                               [this] { RequestRepaint(); });
+  preview_ = std::make_unique<PreviewAnimator>(core_.settings(), skin_->ui().CurrentPage,
+                                               [this] { Repaint(); });
+  core_.Attach(this);
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  core_.Attach(nullptr);
+}
 
-bool MainWindow::Initialise() {
-  // The records start out at their defaults in the constructor. A frameless window has no
-  // system menu, so "About" lives in the tray menu.
-  ClearDeviceEventState();
-  StartDeviceThreads();  // before the mouse is opened: they wait for its collections
+// ---- The core's start-up and end --------------------------------------------------------------
+
+void MainWindow::BuildView() {
+  // A frameless window has no system menu, so "About" lives in the tray menu.
   setWindowIcon(QApplication::windowIcon());
-  // Settings of all profiles, the current profile and the language from config.ini.
-  const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
-  CurrentProfile_ = start.CurrentProfile;
-  language_ = start.Language;
-  setWindowTitle(QString::fromUtf8(WindowTitle(language_)));
-  LoadLayouts();
-  if (ended_) return false;
-  CreateMacroControls();
-  LoadWarningLayout();
-  if (ended_) return false;
-  BuildWindowShape();
-  paths_.MacroFilePath = paths_.UserMacroFile(language_);
-  LoadMacroFiles();
-  ResetEditorState();
+  setWindowTitle(QString::fromUtf8(WindowTitle(core_.Language())));
+  skin_->LoadPageLayouts();
+  if (core_.HasEnded()) return;
+  macroControls_ = std::make_unique<MacroPageControls>(
+      this, [this](QWidget* control) { skin_->StyleControl(control); });
+  macroControls_->SetAccessibleNames(core_.Language());
+  skin_->LoadWarningLayout();
+  if (core_.HasEnded()) return;
+  skin_->BuildWindowShape();
+}
+
+void MainWindow::MacrosLoaded() {
+  if (!macroPage_ && macroControls_)
+    macroPage_ =
+        std::make_unique<MacroPage>(*macroControls_, core_.macros(), core_, [this] { update(); });
+  if (macroPage_) macroPage_->editor().ResetState();
   BuildMenus();
-  deviceFound_ = FindDevice();
-  if (!deviceFound_) {  // no mouse plugged in: say so and end
-    ShowMessage(PlugInMessage(language_));
-    ExitDriver();
-    return false;
-  }
-  if (const DeviceAccess access = DiscoveryOutcome(link_); access != DeviceAccess::Usable) {
-    // Running on would report every change as applied while nothing reaches the mouse.
-    ShowUnusableDevice(access);
-    ExitDriver();
-    return false;
-  }
-  QThread::msleep(5);  // a short pause between opening the mouse and the first upload
-  UploadSettings();
+}
+
+void MainWindow::Started() {
   AddTrayIcon();
-  return !ended_;
 }
 
-void MainWindow::ShowMessage(const std::string& text) {
+void MainWindow::Repaint() {
+  update();
+}
+
+void MainWindow::ShowMessage(const QString& text) {
   StopRecording(PageNote::StoppedForDialog);  // a grabbed keyboard cannot answer it
-  presenter_(isVisible() ? this : nullptr, QString::fromStdString(text));
+  presenter_(isVisible() ? this : nullptr, text);
 }
 
-void MainWindow::ExitDriver() {
-  if (ended_) return;
-  ended_ = true;
-  RemoveTrayIcon();
-  ExitDevice();
-  hide();  // the window goes; the event loop ends with it
-  emit Ended();
+void MainWindow::SeatLost() {
+  StopRecording();
 }
+
+void MainWindow::Ending() {
+  tray_->Remove();
+}
+
+void MainWindow::Ended() {
+  hide();  // the window goes; the event loop ends with the core's Ended signal
+}
+
+// ---- Showing and hiding -----------------------------------------------------------------------
 
 void MainWindow::HideToTray() {
   showMinimized();
@@ -124,7 +121,7 @@ void MainWindow::HideToTray() {
 }
 
 void MainWindow::ShowAndRestore(const QByteArray& activationToken) {
-  if (ended_) return;
+  if (core_.HasEnded()) return;
   const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
   // A Wayland client can neither un-minimise nor raise its own window, nor learn whether it is
   // minimised (Qt reports it normal at once): a shown window is mapped afresh, which brings it
@@ -152,7 +149,7 @@ void MainWindow::ShowAndRestore(const QByteArray& activationToken) {
 void MainWindow::closeEvent(QCloseEvent* event) {
   // Closing only hides: the program keeps serving the mouse's buttons.
   event->ignore();
-  if (!ended_) HideToTray();
+  if (!core_.HasEnded()) HideToTray();
 }
 
 // The colour swatch animates only while it can be seen.
@@ -169,144 +166,87 @@ void MainWindow::hideEvent(QHideEvent* event) {
   if (preview_) preview_->SetShown(false);
 }
 
-// ---- Paint and input forwarding -------------------------------------------------------------
+// ---- Tray -------------------------------------------------------------------------------------
 
-MainWindowHost MainWindow::SkinHost() {
-  MainWindowHost host;
-  host.uploadSettings = [this] { UploadSettings(); };
-  host.hideToTray = [this] { HideToTray(); };
-  host.switchLanguage = [this](LanguageMode mode) { SwitchLanguage(mode); };
-  host.importProfile = [this] { ImportProfile(); };
-  host.exportProfile = [this] { ExportProfile(); };
-  host.importMacros = [this] { ImportMacros(); };
-  host.exportMacros = [this] { ExportMacros(); };
-  host.refreshMacroList = [this] { RefreshMacroList(); };
-  host.addMacro = [this] {
-    if (macroPage_) macroPage_->editor().AddMacro();
-  };
-  host.deleteMacro = [this] {
-    if (macroPage_) macroPage_->editor().DeleteMacro();
-  };
-  host.applyRepeatCount = [this] {
-    if (macroPage_) macroPage_->editor().ApplyRepeatCount(paths_.MacroFilePath);
-  };
-  host.toggleRecording = [this] {
-    if (macroPage_) macroPage_->recorder().ToggleRecording();
-  };
-  host.stopRecording = [this] { StopRecording(); };
-  host.beforeDialog = [this] { StopRecording(PageNote::StoppedForDialog); };
-  host.toggleRepeatMode = [this] {
-    if (macroPage_) macroPage_->editor().ToggleRepeatMode();
-  };
-  host.macroExtras = [this](MacroDisplay& display) {
-    if (!macroPage_) return;
-    const MacroEditor& editor = macroPage_->editor();
-    display.recording = editor.Recording;
-    display.downCount = editor.DownCount;
-    display.upCount = editor.UpCount;
-  };
-  host.startPreviewIfIdle = [this] { preview_->StartIfIdle(); };
-  host.preview = [this] {
-    return PreviewDisplay{preview_->PreviewColour(), preview_->PreviewBlank()};
-  };
-  host.createMacroControls = [this] {
-    if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);
-  };
-  host.destroyMacroControls = [this] {
-    if (macroControls_) macroControls_->Hide();
-  };
-  return host;
+void MainWindow::AddTrayIcon() {
+  tray_->Add(QApplication::windowIcon(), QString::fromUtf8(WindowTitle(core_.Language())));
 }
 
-void MainWindow::paintEvent(QPaintEvent* event) {
-  skin_->Paint(event);
-}
-void MainWindow::mouseMoveEvent(QMouseEvent* event) {
-  skin_->MouseMove(event);
-}
-void MainWindow::mousePressEvent(QMouseEvent* event) {
-  skin_->MousePress(event);
-}
-void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
-  skin_->MouseRelease(event);
-}
-
-// ---- Keyboard ---------------------------------------------------------------------------------
-
-void MainWindow::keyPressEvent(QKeyEvent* event) {
-  switch (event->key()) {
-    case Qt::Key_Left:
-      skin_->MoveFocus(Direction::Left);
-      return;
-    case Qt::Key_Right:
-      skin_->MoveFocus(Direction::Right);
-      return;
-    case Qt::Key_Up:
-      skin_->MoveFocus(Direction::Up);
-      return;
-    case Qt::Key_Down:
-      skin_->MoveFocus(Direction::Down);
-      return;
-    case Qt::Key_Space:
-      if (skin_->FocusedRegion()) skin_->ClickRegion(*skin_->FocusedRegion());
-      return;
-    default:
-      QWidget::keyPressEvent(event);
+void MainWindow::OnTrayAction(TrayAction action) {
+  if (action == TrayAction::ShowWindow) ShowAndRestore();
+  if (action == TrayAction::ExitDriver) core_.ExitDriver();
+  if (action == TrayAction::About) {
+    StopRecording(PageNote::StoppedForDialog);  // a grabbed keyboard cannot answer it
+    presenter_(isVisible() ? this : nullptr,
+               QString::fromStdString(AboutText(core_.Language(), KESTRAN_VERSION)));
   }
 }
 
-bool MainWindow::focusNextPrevChild(bool next) {
-  // One chain: the regions of the page and the visible macro controls, in reading order.
-  struct Stop {
-    std::optional<RegionKey> region;
-    QWidget* widget = nullptr;
-  };
-  std::vector<Stop> stops;
-  std::vector<SkinRegion> rects;
-  for (const ClickableRegion& r : skin_->Regions()) {
-    stops.push_back({r.key, nullptr});
-    rects.push_back(r.rect);
-  }
-  if (macroControls_) {
-    for (QWidget* w : macroControls_->Controls()) {
-      if (!w->isVisible()) continue;
-      stops.push_back({std::nullopt, w});
-      const QRect g = w->geometry();
-      rects.push_back({g.x(), g.y(), g.width(), g.height()});
-    }
-  }
-  if (stops.empty()) return false;
-  const std::vector<size_t> order = ReadingOrder(rects);
-  std::optional<size_t> at;
-  QWidget* focus = focusWidget();
-  for (size_t k = 0; k < order.size(); ++k) {
-    const Stop& stop = stops[order[k]];
-    const bool here = stop.widget
-                          ? (focus && (focus == stop.widget || stop.widget->isAncestorOf(focus)))
-                          : (hasFocus() && skin_->FocusedRegion() == stop.region);
-    if (here) at = k;
-  }
-  const size_t n = order.size();
-  const size_t to = !at ? (next ? 0 : n - 1) : next ? (*at + 1) % n : (*at + n - 1) % n;
-  const Stop& stop = stops[order[to]];
-  if (stop.widget) {
-    skin_->SetFocusedRegion(std::nullopt);
-    stop.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-  } else {
-    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    skin_->SetFocusedRegion(stop.region);
-  }
-  return true;
+// ---- Macro page, language, files --------------------------------------------------------------
+
+void MainWindow::StopRecording(PageNote why) {
+  if (macroPage_) macroPage_->recorder().StopRecording(why);
 }
 
-void MainWindow::focusInEvent(QFocusEvent* event) {
-  QWidget::focusInEvent(event);
-  update();  // the ring shows only while the window has the focus
+// The advanced page's macro list, refilled from the macros in memory.
+void MainWindow::RefreshMacroList() {
+  if (macroPage_) macroPage_->editor().RefreshMacroList();
 }
 
-void MainWindow::focusOutEvent(QFocusEvent* event) {
-  QWidget::focusOutEvent(event);
+void MainWindow::BuildMenus() {
+  if (macroPage_) macroPage_->BuildContextMenu(core_.Language());
+  tray_->BuildMenu(core_.Language());
+}
+
+// Everything the language selects is read again; settings, the current profile and the page
+// stay, and nothing is sent to the mouse. The macros in memory are replaced unsaved.
+void MainWindow::SwitchLanguage(LanguageMode mode) {
+  StopRecording();  // the recorded macro is about to be replaced
+  core_.SetLanguage(mode);
+  skin_->ReloadLayouts();        // main, colour, advanced, warning
+  if (core_.HasEnded()) return;  // a layout file was missing
+  core_.LoadUserMacros();
+  if (macroControls_) macroControls_->SetAccessibleNames(mode);
+  if (skin_->ui().CurrentPage == Page::Advanced) {  // other pages fill it on entry
+    if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);  // the new boxes
+    RefreshMacroList();
+    update();
+  }
+  BuildMenus();
+  setWindowTitle(QString::fromUtf8(WindowTitle(mode)));
+}
+
+std::string MainWindow::ChooseFile(ExchangeDialog kind) {
+  StopRecording(PageNote::StoppedForDialog);
+  return fileChooser_(this, kind, core_.paths().ProgramFolder);
+}
+
+void MainWindow::ImportProfile() {
+  const std::string path = ChooseFile(ExchangeDialog::Open);
+  if (path.empty()) return;
+  core_.ImportProfileFrom(path);
   update();
+}
+
+void MainWindow::ExportProfile() {
+  const std::string path = ChooseFile(ExchangeDialog::Save);
+  if (path.empty()) return;
+  core_.ExportProfileTo(path);
+  update();
+}
+
+void MainWindow::ImportMacros() {
+  const std::string path = ChooseFile(ExchangeDialog::OpenMacros);
+  if (path.empty()) return;
+  core_.ImportMacrosFrom(path);
+  RefreshMacroList();
+  update();
+}
+
+void MainWindow::ExportMacros() {
+  const std::string path = ChooseFile(ExchangeDialog::SaveMacros);
+  if (path.empty()) return;
+  core_.ExportMacrosTo(path);
 }
 
 }  // namespace kestran

@@ -32,15 +32,6 @@ ApplyResult ApplyProfile(ApplyRecords r, int profile) {
   return result;
 }
 
-ApplyResult ApplyWithoutWindow(const Paths& paths, int profile, HidServices& hid,
-                               SystemMouseSettings& system) {
-  DeviceLink link;
-  ProfileSettings settings;
-  Shared<int32_t> current = 0;
-  FindDevice(link, hid);
-  return ApplyProfile({link, settings, current, system, paths.ConfigPath, {}}, profile);
-}
-
 QString ApplyMessage(const ApplyResult& result, LanguageMode language) {
   const bool en = IsEnglish(language);
   if (!result.found) return QString::fromStdString(PlugInMessage(language));

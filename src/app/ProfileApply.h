@@ -6,7 +6,6 @@
 
 #include "device/DeviceLink.h"
 #include "device/Discovery.h"
-#include "device/HidServices.h"
 #include "device/SystemMouseSettings.h"
 #include "settings/ProfileSettings.h"
 #include "settings/ProgramState.h"
@@ -15,7 +14,7 @@ namespace kestran {
 
 // `--apply [N]`: profile N of config.ini (0: the one Init/CurConfig names, as at start-up) is
 // made the current profile and uploaded as the apply button does. The same steps serve a
-// running window (asked over the single-instance socket) and a start without a window.
+// running program (asked over the single-instance socket) and a start with none running.
 // A mouse this user may not open, or one another copy of the program drives, gets nothing:
 // no report, and config.ini (Init/CurConfig included) stays as it was.
 struct ApplyResult {
@@ -36,11 +35,6 @@ struct ApplyRecords {
   std::function<void()> repaint;  // may be empty
 };
 ApplyResult ApplyProfile(ApplyRecords records, int profile);
-
-// Without a window: finds the mouse through `hid`, then ApplyProfile. The device is left as the
-// upload leaves it (no driver-exit report, the pointer speed as the profile sets it).
-ApplyResult ApplyWithoutWindow(const Paths& paths, int profile, HidServices& hid,
-                               SystemMouseSettings& system);
 
 // The line printed for a result, in the interface language; for a mouse that cannot be driven
 // the same text as the other starts give.

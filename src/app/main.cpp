@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "app/DriverCore.h"
 #include "app/ExitSignals.h"
 #include "app/MainWindow.h"
 #include "app/ProfileApply.h"
 #include "app/ProgramFolders.h"
-#include "app/SessionActivity.h"
 #include "app/SingleInstance.h"
-#include "device/qt/HidServicesFactory.h"
-#include "device/qt/SystemMouseSettingsFactory.h"
 #include "settings/ConfigFile.h"
 #include "settings/qt/LogCategories.h"
 
@@ -64,12 +62,11 @@ int RunApply(int argc, char** argv, int profile, LanguageMode language) {
     Print(answer->ok ? stdout : stderr, answer->text);
     return answer->ok ? 0 : kestran::kExitFailure;
   }
-  const kestran::Paths paths = kestran::ResolveProgramPaths(app.applicationDirPath());
-  auto hid = kestran::CreateHidServices();
-  auto system = kestran::CreateSystemMouseSettings();
-  const kestran::ApplyResult result = kestran::ApplyWithoutWindow(paths, profile, *hid, *system);
-  Print(result.ok() ? stdout : stderr,
-        kestran::ApplyMessage(result, kestran::ReadLanguage(paths.ConfigPath)));
+  // The core starts without a window, applies, and ends: the mouse keeps the profile.
+  kestran::DriverCore core(kestran::ResolveProgramPaths(app.applicationDirPath()),
+                           kestran::CoreMode::ApplyOnce);
+  const kestran::ApplyResult result = kestran::ApplyOnce(core, profile);
+  Print(result.ok() ? stdout : stderr, kestran::ApplyMessage(result, core.Language()));
   return result.ok() ? 0 : kestran::kExitFailure;
 }
 
@@ -134,32 +131,30 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
     if (!hidden) instance.SendRestore(token);
     return 0;
   }
-  // From here on a signal ends the program as "Exit Driver" does (set before the window's
-  // start-up, so one that arrives during it waits for the event loop).
-  kestran::MainWindow* window = nullptr;
-  kestran::ExitSignals exitSignals([&window](int) {
-    if (window != nullptr) window->ExitDriver();
+  // The core and its window live until the process ends: they are never destroyed, so a
+  // listener still blocked in a read of the mouse never outlives the handle it reads.
+  auto* core = new kestran::DriverCore(kestran::ResolveProgramPaths(app.applicationDirPath()));
+  // From here on a signal ends the program as "Exit Driver" does (set before the start-up, so
+  // one that arrives during it waits for the event loop).
+  kestran::ExitSignals exitSignals([core](int) {
+    core->ExitDriver();
     QApplication::exit(0);
   });
-
-  // The window and its device threads live until the process ends: it is never destroyed, so a
-  // listener still blocked in a read of the mouse never outlives the handle it reads.
-  window = new kestran::MainWindow(kestran::ResolveProgramPaths(app.applicationDirPath()));
+  auto* window = new kestran::MainWindow(*core);
   instance.OnRestoreRequested([window](const QByteArray& token) { window->ShowAndRestore(token); });
-  QObject::connect(window, &kestran::MainWindow::Ended, &app, [] { QApplication::exit(0); });
+  QObject::connect(core, &kestran::DriverCore::Ended, &app, [] { QApplication::exit(0); });
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
   const auto presenter = window->messagePresenter();
   if (hidden)
     window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); }, true);
-  if (!window->Initialise()) return hidden ? kestran::kExitFailure : 0;
+  if (!core->Start()) return hidden ? kestran::kExitFailure : 0;
   window->SetMessagePresenter(presenter);
   // Fast user switching: the mouse is left to the user whose session has the seat.
-  kestran::SessionActivity session([window](bool active) { window->OnSessionActive(active); },
-                                   QDBusConnection::systemBus());
-  instance.OnApplyRequested([window](int profile) {
-    const kestran::ApplyResult result = window->ApplyFromCommandLine(profile);
+  core->WatchSession(QDBusConnection::systemBus());
+  instance.OnApplyRequested([core](int profile) {
+    const kestran::ApplyResult result = core->Apply(profile);
     return kestran::SingleInstance::Answer{result.ok(),
-                                           kestran::ApplyMessage(result, window->Language())};
+                                           kestran::ApplyMessage(result, core->Language())};
   });
   if (!hidden) window->show();
   return app.exec();

@@ -77,7 +77,7 @@ class DispatchActions {
   virtual void StartPreviewIfIdle() {}
 };
 
-// The records dispatch edits. All are owned by the main window and outlive the dispatcher.
+// The records dispatch edits. All are owned by the driver core and outlive the dispatcher.
 struct DispatchContext {
   ProfileSettings& settings;
   Shared<int32_t>& CurrentProfile;

@@ -5,7 +5,7 @@
 namespace kestran {
 
 // What the logic needs of the application shell: the fixed OK message boxes and the one way
-// the program ends. The main window implements it; tests replace it.
+// the program ends. The driver core implements it; tests replace it.
 class ShellServices {
  public:
   virtual ~ShellServices() = default;

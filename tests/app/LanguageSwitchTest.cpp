@@ -39,14 +39,15 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
   std::vector<QString> messages;
-  MainWindow window(
+  DriverCore core(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  MainWindow window(core);
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
-  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
-  ASSERT_TRUE(window.Initialise());
+  core.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
+  ASSERT_TRUE(core.Start());
   EXPECT_EQ(window.skin().layouts().MainLayout.Label(1), "主页");
-  EXPECT_EQ(window.macros().macroNum, 1);
-  window.settings().FIRE_TIME = 70;  // an edit not yet applied
+  EXPECT_EQ(core.macros().macroNum, 1);
+  core.settings().FIRE_TIME = 70;  // an edit not yet applied
   const std::string uploaded = mouse.Read("reports.log");
 
   const struct {
@@ -62,25 +63,25 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
       {LanguageMode::Chinese, "0", "KESTRAN宏编程游戏鼠标", "主页", "左键", 1},
   };
   for (const auto& c : cases) {
-    window.macros().macroNum = 0;  // the new language's file replaces what is in memory
+    core.macros().macroNum = 0;  // the new language's file replaces what is in memory
     window.SwitchLanguage(c.mode);
-    EXPECT_EQ(window.Language(), c.mode);
+    EXPECT_EQ(core.Language(), c.mode);
     EXPECT_EQ(ReadProfileString(folder.File("config.ini"), "Init", "VER_SEL", 8), c.verSel);
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));
     EXPECT_EQ(window.skin().layouts().MainLayout.Label(1), c.label);
     EXPECT_EQ(window.skin().layouts().FunctionName(1), c.function);
-    EXPECT_EQ(window.paths().MacroFilePath, window.paths().UserMacroFile(c.mode));
-    EXPECT_EQ(window.macros().macroNum, c.macros);
-    EXPECT_EQ(window.CurrentProfile(), 2);
-    EXPECT_EQ(window.settings().FIRE_TIME, 70);  // the profile is not reloaded
+    EXPECT_EQ(core.paths().MacroFilePath, core.paths().UserMacroFile(c.mode));
+    EXPECT_EQ(core.macros().macroNum, c.macros);
+    EXPECT_EQ(core.CurrentProfile(), 2);
+    EXPECT_EQ(core.settings().FIRE_TIME, 70);  // the profile is not reloaded
   }
   EXPECT_EQ(ReadProfileInt(folder.File("config.ini"), "Config2", "FIRE_TIME", 8), 50);
   EXPECT_EQ(mouse.Read("reports.log"), uploaded);  // nothing sent to the mouse
   EXPECT_TRUE(messages.empty());
-  EXPECT_FALSE(window.HasEnded());
+  EXPECT_FALSE(core.HasEnded());
 
   device->Inject("unplug");  // the listener's read returns before the window goes
-  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+  for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();
 }
 
 TEST(LanguageSwitch, AMissingLayoutFileOfTheNewLanguageEndsTheProgram) {
@@ -90,17 +91,18 @@ TEST(LanguageSwitch, AMissingLayoutFileOfTheNewLanguageEndsTheProgram) {
   std::filesystem::remove(folder.File("skins/INI_EN/LBWarning_en.ini"));
   test::TempDir mouse;
   std::vector<QString> messages;
-  MainWindow window(
+  DriverCore core(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  MainWindow window(core);
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
-  ASSERT_TRUE(window.Initialise());
+  core.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
+  ASSERT_TRUE(core.Start());
   window.SwitchLanguage(LanguageMode::English);
-  EXPECT_TRUE(window.HasEnded());
+  EXPECT_TRUE(core.HasEnded());
   EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("找不到配置文件")});
-  EXPECT_EQ(window.macros().macroNum, 1);  // the switch stopped before the macros
+  EXPECT_EQ(core.macros().macroNum, 1);  // the switch stopped before the macros
   device->Inject("unplug");
   for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }

@@ -387,20 +387,22 @@ TEST(EventMenu, BothLanguagesHoldTheSameCommandsUnderOnePopup) {
 // so that no read of the mouse is blocked when the window goes.
 struct WindowOnVirtualMouse {
   explicit WindowOnVirtualMouse(const test::TempDir& folder)
-      : window(Paths::For(folder.path(), folder.path() + "/skins",
-                          folder.path() + "/constMacro.dat")) {
+      : core(
+            Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat")),
+        window(core) {
     auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
     device = virtualMouse.get();
-    window.SetDeviceServices(std::move(virtualMouse),
-                             std::make_unique<test::RecordingMouseSettings>());
+    core.SetDeviceServices(std::move(virtualMouse),
+                           std::make_unique<test::RecordingMouseSettings>());
   }
   ~WindowOnVirtualMouse() {
     window.skin().dispatch().LeaveAdvancedPage(Page::Main);
     device->Inject("unplug");
-    for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();
   }
   test::TempDir mouse;
   VirtualK510* device = nullptr;
+  DriverCore core;
   MainWindow window;
 };
 
@@ -419,7 +421,7 @@ TEST(MacroPageInWindow, StartsAtTheLastEventRowAndFillsTheListOnTheAdvancedPage)
   folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
   WindowOnVirtualMouse run(folder);
   MainWindow& window = run.window;
-  ASSERT_TRUE(window.Initialise());
+  ASSERT_TRUE(run.core.Start());
   ASSERT_NE(window.macroPage(), nullptr);
   EXPECT_EQ(window.macroPage()->editor().SelectedRow, 4);
 
@@ -472,7 +474,7 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
     return std::string();
   });
   window.SetMessagePresenter([&](QWidget*, const QString&) { dialog(); });
-  ASSERT_TRUE(window.Initialise());
+  ASSERT_TRUE(run.core.Start());
   window.show();
   MacroPage& page = *window.macroPage();
   shown = &page;
@@ -488,7 +490,7 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
       [&] { window.ExportMacros(); },
       [&] { window.ImportProfile(); },
       [&] { window.ExportProfile(); },
-      [&] { window.ShowMessage("Overflow!!!"); },
+      [&] { run.core.ShowMessage("Overflow!!!"); },
       [&] { window.HideToTray(); },
       [&] { window.SwitchLanguage(LanguageMode::English); },
   };

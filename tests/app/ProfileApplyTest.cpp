@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -9,6 +11,8 @@
 #include <vector>
 
 #include "app/AppTestSupport.h"
+#include "app/DriverCore.h"
+#include "app/MainWindow.h"
 #include "device/SystemMouseSettings.h"
 #include "device/VirtualK510.h"
 #include "settings/IniFile.h"
@@ -33,7 +37,7 @@ bool Sent(const std::vector<std::string>& reports, const std::string& prefix) {
 
 // `--apply` without a window loads the profile as every other road to the mouse does: 1..5
 // only, a primary click always, values within what their reports carry.
-TEST(ApplyWithoutWindow, SendsOnlyAUsableProfileOneToFive) {
+TEST(ApplyOnce, SendsOnlyAUsableProfileOneToFive) {
   const struct {
     const char* name;
     std::string config;
@@ -65,11 +69,12 @@ TEST(ApplyWithoutWindow, SendsOnlyAUsableProfileOneToFive) {
   for (const auto& c : cases) {
     test::TempDir program, mouse;
     const std::string config = program.Write("config.ini", c.config);
-    VirtualK510 hid(mouse.path());
-    NullMouseSettings system;
-    const Paths paths =
-        Paths::For(program.path(), program.path() + "/skins", program.path() + "/constMacro.dat");
-    const ApplyResult result = ApplyWithoutWindow(paths, c.profile, hid, system);
+    DriverCore core(
+        Paths::For(program.path(), program.path() + "/skins", program.path() + "/constMacro.dat"),
+        CoreMode::ApplyOnce);
+    core.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
+                           std::make_unique<NullMouseSettings>());
+    const ApplyResult result = ApplyOnce(core, c.profile);
     EXPECT_TRUE(result.ok()) << c.name;
     EXPECT_EQ(result.profile, c.sent) << c.name;
     EXPECT_EQ(ReadProfileInt(config, "Init", "CurConfig", 12), c.sent) << c.name;
@@ -81,6 +86,41 @@ TEST(ApplyWithoutWindow, SendsOnlyAUsableProfileOneToFive) {
           << c.name << ": Config" << wrong << " written";
     }
   }
+}
+
+// Whatever starts it, a profile walks one road from config.ini to the mouse: `--apply` of the
+// current profile sends the reports a window start sends.
+TEST(ApplyOnce, SendsWhatAWindowStartSends) {
+  test::TempDir program, applied, started;
+  program.Write("config.ini",
+                "[Init]\nCurConfig=2\nVER_SEL=1\n[Config2]\nK0=1\nK3=12\nFIRE_TIME=80\n"
+                "DPI_LEVEL=3\nDPI_SET_EN3=1\nLED_TYPE=2\nLED_CYC_TIME=4\nDPI_SPEED=7\n");
+  for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
+                           "skins/INI_EN/skin_advance_en.ini", "skins/INI_EN/LBWarning_en.ini"})
+    program.Write(name, "[BUTTONPOS]\n");
+  for (const char* name : {"Macro_EN.dat", "constMacro.dat"})
+    program.Write(name, "[Macros]\nmacroNum=0\n");
+  const Paths paths =
+      Paths::For(program.path(), program.path() + "/skins", program.path() + "/constMacro.dat");
+
+  DriverCore applyCore(paths, CoreMode::ApplyOnce);
+  applyCore.SetDeviceServices(std::make_unique<VirtualK510>(applied.path()),
+                              std::make_unique<NullMouseSettings>());
+  ASSERT_TRUE(ApplyOnce(applyCore, 0).ok());
+
+  DriverCore core(paths);
+  MainWindow window(core);
+  auto mouse = std::make_unique<VirtualK510>(started.path());
+  VirtualK510* device = mouse.get();
+  core.SetDeviceServices(std::move(mouse), std::make_unique<NullMouseSettings>());
+  ASSERT_TRUE(core.Start());
+  const std::vector<std::string> sent = Reports(started);
+  device->Inject("unplug");  // no read of the mouse is blocked when the core goes
+  for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();
+
+  ASSERT_FALSE(sent.empty());
+  EXPECT_TRUE(Sent(sent, "07 12 00 0A"));  // FIRE_TIME 80 of profile 2
+  EXPECT_EQ(Reports(applied), sent);
 }
 
 // The virtual mouse, except that this user may open none of its collections for reading or
@@ -126,7 +166,6 @@ TEST(ProfileApplyTest, AMouseThatCannotBeDrivenGetsNothingAndTheReasonIsTold) {
     ASSERT_NE(config.find("CurConfig=1"), std::string::npos);
     Paths paths;
     paths.ConfigPath = dir / "config.ini";
-    test::RecordingMouseSettings system;
 
     std::unique_ptr<VirtualK510> first;  // the copy that drives the mouse, for "busy"
     DeviceLink firstLink;
@@ -138,7 +177,9 @@ TEST(ProfileApplyTest, AMouseThatCannotBeDrivenGetsNothingAndTheReasonIsTold) {
     } else {
       mouse = std::make_unique<DeniedMouse>(dir.path());
     }
-    const ApplyResult result = ApplyWithoutWindow(paths, 3, *mouse, system);
+    DriverCore core(paths, CoreMode::ApplyOnce);
+    core.SetDeviceServices(std::move(mouse), std::make_unique<test::RecordingMouseSettings>());
+    const ApplyResult result = ApplyOnce(core, 3);
     EXPECT_FALSE(result.ok());
     EXPECT_EQ(result.access, c.access);
     EXPECT_EQ(result.failedReports, 0);

@@ -18,8 +18,9 @@ using test::RecordingMouseSettings;
 class ExchangeWindow {
  public:
   ExchangeWindow()
-      : window_(Paths::For(folder.path(), folder.path() + "/skins",
-                           folder.path() + "/constMacro.dat")) {
+      : core_(
+            Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat")),
+        window_(core_) {
     folder.Write("config.ini", "[Init]\nCurConfig=3\nVER_SEL=1\n[Config3]\nK0=1\nFIRE_TIME=40\n");
     for (const char* name : {"skins/INI_EN/skin_main_en.ini", "skins/INI_EN/skin_color_en.ini",
                              "skins/INI_EN/skin_advance_en.ini", "skins/INI_EN/LBWarning_en.ini"})
@@ -28,19 +29,20 @@ class ExchangeWindow {
       folder.Write(name, "[Macros]\nmacroNum=0\n");
     auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
     device_ = virtualMouse.get();
-    window_.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
+    core_.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
     window_.SetFileChooser([this](QWidget*, ExchangeDialog kind, const std::string& start) {
       dialogs.push_back({kind, start});
       return chosen;
     });
-    initialised_ = window_.Initialise();
+    initialised_ = core_.Start();
   }
   ~ExchangeWindow() {
     device_->Inject("unplug");  // the listener's read returns before the window goes
-    for (int i = 0; i < 100 && !window_.HasEnded(); ++i) QCoreApplication::processEvents();
+    for (int i = 0; i < 100 && !core_.HasEnded(); ++i) QCoreApplication::processEvents();
   }
   MainWindow& operator*() { return window_; }
   MainWindow* operator->() { return &window_; }
+  DriverCore& core() { return core_; }
   bool initialised() const { return initialised_; }
 
   test::TempDir folder;
@@ -49,6 +51,7 @@ class ExchangeWindow {
   std::vector<std::pair<ExchangeDialog, std::string>> dialogs;
 
  private:
+  DriverCore core_;
   MainWindow window_;
   VirtualK510* device_ = nullptr;
   bool initialised_ = false;
@@ -61,22 +64,22 @@ TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile
   window.chosen = window.folder.Write("exchange.ini",
                                       "[Other]\nkeep=yes\n[Config7]\nFIRE_TIME=1\n[Config2]\n"
                                       "FIRE_TIME=2\n");
-  window->settings().FIRE_TIME = 55;  // exported before being applied
-  window->settings().LED_TYPE = 3;
-  window->settings().K[2] = 17;
+  window.core().settings().FIRE_TIME = 55;  // exported before being applied
+  window.core().settings().LED_TYPE = 3;
+  window.core().settings().K[2] = 17;
   window->ExportProfile();
   EXPECT_EQ(ReadProfileString(window.chosen, "Other", "keep", 8), "yes");
   EXPECT_EQ(ReadProfileInt(window.chosen, "Config2", "FIRE_TIME", 8), 2);
   EXPECT_EQ(ReadProfileInt(window.chosen, "Config7", "FIRE_TIME", 8), 55);
 
-  window->settings().FIRE_TIME = 9;
-  window->settings().LED_TYPE = 0;
-  window->settings().K[2] = 1;
+  window.core().settings().FIRE_TIME = 9;
+  window.core().settings().LED_TYPE = 0;
+  window.core().settings().K[2] = 1;
   window->ImportProfile();
-  EXPECT_EQ(window->settings().FIRE_TIME, 55);
-  EXPECT_EQ(window->settings().LED_TYPE, 3);
-  EXPECT_EQ(window->settings().K[2], 17);
-  EXPECT_EQ(window->CurrentProfile(), 3);
+  EXPECT_EQ(window.core().settings().FIRE_TIME, 55);
+  EXPECT_EQ(window.core().settings().LED_TYPE, 3);
+  EXPECT_EQ(window.core().settings().K[2], 17);
+  EXPECT_EQ(window.core().CurrentProfile(), 3);
   // Memory only: nothing stored under the current profile, nothing sent to the mouse.
   EXPECT_EQ(ReadProfileInt(window.folder.File("config.ini"), "Config3", "FIRE_TIME", 8), 40);
   EXPECT_EQ(window.mouse.Read("reports.log"), uploaded);
@@ -89,29 +92,29 @@ TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile
 TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
   ExchangeWindow window;
   ASSERT_TRUE(window.initialised());
-  window->settings().FIRE_TIME = 30;
-  window->settings().DPI_SPEED = 4;
+  window.core().settings().FIRE_TIME = 30;
+  window.core().settings().DPI_SPEED = 4;
   window->ImportProfile();  // cancelled
   window->ExportProfile();  // cancelled
-  EXPECT_EQ(window->settings().FIRE_TIME, 30);
+  EXPECT_EQ(window.core().settings().FIRE_TIME, 30);
 
   window.chosen = window.folder.Write("partial.ini", "[Config7]\nK0=1\nDPI_SPEED=6\n");
   window->ImportProfile();
-  EXPECT_EQ(window->settings().FIRE_TIME, 0);
-  EXPECT_EQ(window->settings().DPI_SPEED, 6);
+  EXPECT_EQ(window.core().settings().FIRE_TIME, 0);
+  EXPECT_EQ(window.core().settings().DPI_SPEED, 6);
 
   // A file that gives no button the primary click (here: no "Config7") gives the factory
   // profile, which an apply may send safely.
   window.chosen = window.folder.Write("other.ini", "[Config1]\nK0=1\nFIRE_TIME=7\n");
   window->ImportProfile();
-  EXPECT_EQ(window->settings().K[0], 1);
-  EXPECT_EQ(window->settings().FIRE_TIME, 50);
+  EXPECT_EQ(window.core().settings().K[0], 1);
+  EXPECT_EQ(window.core().settings().FIRE_TIME, 50);
 }
 
 TEST(MacroExchange, ExportThenImportBringsTheMacrosBackWithoutSavingTheUserFile) {
   ExchangeWindow window;
   ASSERT_TRUE(window.initialised());
-  MacroStore& macros = window->macros();
+  MacroStore& macros = window.core().macros();
   {
     auto lock = macros.Edit();
     macros.macroNum = 2;

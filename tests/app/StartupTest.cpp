@@ -35,12 +35,13 @@ void WriteEmptyLayouts(const test::TempDir& folder) {
 
 StartupRun RunStartup(const test::TempDir& folder) {
   StartupRun run;
-  MainWindow window(
+  DriverCore core(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  MainWindow window(core);
   window.SetMessagePresenter([&](QWidget*, const QString& text) { run.messages.push_back(text); });
-  QObject::connect(&window, &MainWindow::Ended, [&] { ++run.endedSignals; });
-  run.initialised = window.Initialise();
-  run.ended = window.HasEnded();
+  QObject::connect(&core, &DriverCore::Ended, [&] { ++run.endedSignals; });
+  run.initialised = core.Start();
+  run.ended = core.HasEnded();
   return run;
 }
 
@@ -84,14 +85,15 @@ TEST(Startup, AnInaccessibleMouseShowsTheAccessMessageAndEnds) {
     auto system = std::make_unique<test::RecordingMouseSettings>(systemWrites);
     StartupRun run;
     {
-      MainWindow window(
+      DriverCore core(
           Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+      MainWindow window(core);
       window.SetMessagePresenter(
           [&](QWidget*, const QString& text) { run.messages.push_back(text); });
-      window.SetDeviceServices(std::make_unique<HidrawServices>(tree.Sys(), tree.Dev(), sys),
-                               std::move(system));
-      run.initialised = window.Initialise();
-      run.ended = window.HasEnded();
+      core.SetDeviceServices(std::make_unique<HidrawServices>(tree.Sys(), tree.Dev(), sys),
+                             std::move(system));
+      run.initialised = core.Start();
+      run.ended = core.HasEnded();
     }
     EXPECT_FALSE(run.initialised);
     EXPECT_TRUE(run.ended);
@@ -124,13 +126,14 @@ TEST(Startup, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheMouseIsOpened) {
   std::vector<std::string> system;
   std::vector<QString> messages;
   {
-    MainWindow window(
+    DriverCore core(
         Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+    MainWindow window(core);
     window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
-    window.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
-                             std::make_unique<RecordingMouseSettings>(system));
-    EXPECT_FALSE(window.Initialise());
-    EXPECT_TRUE(window.HasEnded());
+    core.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
+                           std::make_unique<RecordingMouseSettings>(system));
+    EXPECT_FALSE(core.Start());
+    EXPECT_TRUE(core.HasEnded());
   }
   EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("找不到配置文件")});
   EXPECT_EQ(mouse.Read("reports.log"), "");  // nothing was uploaded
@@ -150,11 +153,11 @@ TEST(MacroPageControls, ShownAtTheirBoxesOnlyOnTheAdvancedPage) {
   std::vector<std::string> system;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  MainWindow window(
+  DriverCore core(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
-  window.SetDeviceServices(std::move(virtualMouse),
-                           std::make_unique<RecordingMouseSettings>(system));
-  ASSERT_TRUE(window.Initialise());
+  MainWindow window(core);
+  core.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>(system));
+  ASSERT_TRUE(core.Start());
   window.show();
   MacroPageControls& controls = *window.macroControls();
   EXPECT_FALSE(controls.NameEdit.isVisible());
@@ -170,7 +173,7 @@ TEST(MacroPageControls, ShownAtTheirBoxesOnlyOnTheAdvancedPage) {
   window.skin().dispatch().LeaveAdvancedPage(Page::Main);
   EXPECT_FALSE(controls.EventList.isVisible());
   device->Inject("unplug");  // the listener's read returns before the window goes
-  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
+  for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();
 }
 
 TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
@@ -186,13 +189,14 @@ TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
   std::vector<QString> messages;
   int ended = 0;
   {
-    MainWindow window(
+    DriverCore core(
         Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+    MainWindow window(core);
     window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
-    window.SetDeviceServices(std::move(virtualMouse),
-                             std::make_unique<RecordingMouseSettings>(system));
-    QObject::connect(&window, &MainWindow::Ended, [&] { ++ended; });
-    ASSERT_TRUE(window.Initialise());
+    core.SetDeviceServices(std::move(virtualMouse),
+                           std::make_unique<RecordingMouseSettings>(system));
+    QObject::connect(&core, &DriverCore::Ended, [&] { ++ended; });
+    ASSERT_TRUE(core.Start());
 
     const auto reports = Lines(mouse.Read("reports.log"));
     ASSERT_EQ(reports.size(), 21u);
@@ -205,7 +209,7 @@ TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
     device->Inject("unplug");
     for (int i = 0; i < 100 && ended == 0; ++i) QCoreApplication::processEvents();
     EXPECT_EQ(ended, 1);
-    EXPECT_TRUE(window.HasEnded());
+    EXPECT_TRUE(core.HasEnded());
     // The desktop's own values (10 and 3 here) are back.
     EXPECT_EQ(system, (std::vector<std::string>{"speed 16", "lines 10", "speed 10", "lines 3"}));
   }

@@ -183,12 +183,13 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   test::TempDir mouse;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  MainWindow window(
+  DriverCore core(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  MainWindow window(core);
   std::vector<QString> messages;
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
-  window.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
-  ASSERT_TRUE(window.Initialise());
+  core.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
+  ASSERT_TRUE(core.Start());
 
   TrayIcon& tray = window.tray();
   EXPECT_TRUE(tray.IsAdded());
@@ -213,7 +214,7 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   window.close();
   EXPECT_TRUE(window.isVisible());
   EXPECT_TRUE(window.isMinimized());
-  EXPECT_FALSE(window.HasEnded());
+  EXPECT_FALSE(core.HasEnded());
   window.ShowAndRestore();
   EXPECT_FALSE(window.isMinimized());
 
@@ -226,14 +227,14 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   // Before the suspend and after the resume: the profile goes to the mouse each time.
   const size_t uploaded = LineCount(mouse.Read("reports.log"));
   ASSERT_GT(uploaded, 0u);
-  window.power().OnPrepareForSleep(true);
+  core.power().OnPrepareForSleep(true);
   EXPECT_EQ(LineCount(mouse.Read("reports.log")), 2 * uploaded);
-  window.power().OnPrepareForSleep(false);
+  core.power().OnPrepareForSleep(false);
   EXPECT_EQ(LineCount(mouse.Read("reports.log")), 3 * uploaded);
 
   device->Inject("unplug");
-  for (int i = 0; i < 100 && !window.HasEnded(); ++i) QCoreApplication::processEvents();
-  EXPECT_TRUE(window.HasEnded());
+  for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();
+  EXPECT_TRUE(core.HasEnded());
   EXPECT_FALSE(tray.IsAdded());
 }
 

@@ -84,13 +84,13 @@ TEST(WaylandWindow, ShapeShowsAndASecondStartBringsBackTheMinimisedWindow) {
   test::TempDir mouse;
   auto virtualMouse = std::make_unique<VirtualK510>(mouse.path());
   VirtualK510* device = virtualMouse.get();
-  MainWindow window(Paths::For(folder.path(), (kDist + "/skins").toStdString(),
-                               (kDist + "/constMacro.dat").toStdString()));
+  DriverCore core(Paths::For(folder.path(), (kDist + "/skins").toStdString(),
+                             (kDist + "/constMacro.dat").toStdString()));
+  MainWindow window(core);
   std::vector<QString> messages;  // none expected; collected so that no dialog blocks
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
-  window.SetDeviceServices(std::move(virtualMouse),
-                           std::make_unique<test::RecordingMouseSettings>());
-  ASSERT_TRUE(window.Initialise());
+  core.SetDeviceServices(std::move(virtualMouse), std::make_unique<test::RecordingMouseSettings>());
+  ASSERT_TRUE(core.Start());
   window.show();
   const QSize size = window.size();
   auto shown = [&](const QRect& area) { return area.size() == size; };
@@ -126,9 +126,9 @@ TEST(WaylandWindow, ShapeShowsAndASecondStartBringsBackTheMinimisedWindow) {
   EXPECT_FALSE(window.isMinimized());
 
   device->Inject("unplug");
-  for (int i = 0; i < 1000 && !window.HasEnded(); ++i)
+  for (int i = 0; i < 1000 && !core.HasEnded(); ++i)
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  EXPECT_TRUE(window.HasEnded());
+  EXPECT_TRUE(core.HasEnded());
 }
 
 }  // namespace

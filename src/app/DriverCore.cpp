@@ -1,0 +1,257 @@
+#include "app/DriverCore.h"
+
+#include <QMetaObject>
+#include <QThread>
+#include <QTimer>
+#include <cstdio>
+
+#include "device/Upload.h"
+#include "device/qt/HidServicesFactory.h"
+#include "device/qt/ProgramLauncher.h"
+#include "device/qt/RealtimeKit.h"
+#include "device/qt/SystemMouseSettingsFactory.h"
+#include "macro/MacroFile.h"
+#include "settings/ConfigFile.h"
+#include "settings/qt/LogCategories.h"
+
+namespace kestran {
+
+namespace {
+// How long a copy of another user may keep the mouse after our session is back.
+constexpr int kReopenTries = 20;
+constexpr int kReopenPauseMs = 500;
+constexpr std::chrono::milliseconds kListenerStopWait{5000};
+
+void PrintLine(const std::string& text) {
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stderr);
+}
+}  // namespace
+
+DriverCore::DriverCore(Paths paths, CoreMode mode, QObject* parent)
+    : QObject(parent), mode_(mode), paths_(std::move(paths)) {
+  // Suspend and resume concern only a program that keeps serving the mouse.
+  if (mode_ == CoreMode::Serve) power_ = std::make_unique<PowerEvents>([this] { OnPowerEvent(); });
+}
+
+DriverCore::~DriverCore() = default;
+
+void DriverCore::SetDeviceServices(std::unique_ptr<HidServices> hid,
+                                   std::unique_ptr<SystemMouseSettings> system) {
+  hid_ = std::move(hid);
+  system_ = std::move(system);
+}
+
+bool DriverCore::Start() {
+  // The records start out at their defaults in the constructor.
+  events_.Clear();
+  if (!hid_) hid_ = CreateHidServices();
+  if (!system_) system_ = CreateSystemMouseSettings();
+  if (mode_ == CoreMode::Serve) StartDeviceThreads();  // before the mouse is opened
+  // Settings of all profiles, the current profile and the language from config.ini.
+  const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
+  CurrentProfile_ = start.CurrentProfile;
+  language_ = start.Language;
+  if (view_) view_->BuildView();
+  if (ended_) return false;
+  paths_.MacroFilePath = paths_.UserMacroFile(language_);
+  if (mode_ == CoreMode::Serve) LoadMacroFiles();
+  if (view_) view_->MacrosLoaded();
+  const bool found = FindDevice();
+  if (mode_ == CoreMode::ApplyOnce) return true;  // Apply tells what was found
+  if (!found) {                                   // no mouse plugged in: say so and end
+    ShowMessage(PlugInMessage(language_));
+    ExitDriver();
+    return false;
+  }
+  if (const DeviceAccess access = DiscoveryOutcome(link_); access != DeviceAccess::Usable) {
+    // Running on would report every change as applied while nothing reaches the mouse.
+    ShowUnusableDevice(access);
+    ExitDriver();
+    return false;
+  }
+  QThread::msleep(5);  // a short pause between opening the mouse and the first upload
+  UploadSettings();
+  if (view_) view_->Started();
+  return !ended_;
+}
+
+void DriverCore::WatchSession(const QDBusConnection& bus) {
+  if (ended_ || mode_ != CoreMode::Serve) return;
+  session_ =
+      std::make_unique<SessionActivity>([this](bool active) { OnSessionActive(active); }, bus);
+}
+
+void DriverCore::ShowMessage(const std::string& text) {
+  if (view_)
+    view_->ShowMessage(QString::fromStdString(text));
+  else
+    PrintLine(text);
+}
+
+void DriverCore::ExitDriver() {
+  if (ended_) return;
+  ended_ = true;
+  if (view_) view_->Ending();
+  // A profile applied once stays in effect: no driver-exit report, the desktop keeps it too.
+  if (mode_ == CoreMode::Serve && system_) ExitDevice(link_, *system_);
+  if (mode_ == CoreMode::ApplyOnce) link_.Release();  // the nodes and the lock go now
+  if (view_) view_->Ended();
+  emit Ended();
+}
+
+// ---- The device -------------------------------------------------------------------------------
+
+void DriverCore::RequestRepaint() {
+  // Queued: device threads call this and never touch the view themselves.
+  QMetaObject::invokeMethod(
+      this, [this] { Repaint(); }, Qt::QueuedConnection);
+}
+
+void DriverCore::Repaint() {
+  if (view_) view_->Repaint();
+}
+
+void DriverCore::StartDeviceThreads() {
+  launcher_ = std::make_unique<SystemProgramLauncher>();
+  threads_ = std::make_unique<DeviceThreads>(DeviceThreadsContext{
+      link_, settings_, macros_, events_, paths_.ConfigPath, CurrentProfile_,
+      [this] { RequestRepaint(); }, launcher_.get(), MakeCallingThreadRealtime});
+  threads_->Start();
+}
+
+void DriverCore::LoadMacroFiles() {
+  LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+  LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
+}
+
+bool DriverCore::FindDevice() {
+  // Removals may be noticed on another thread; the handler always runs on this one.
+  hid_->SetRemovalHandler([this](const std::string& path) {
+    QMetaObject::invokeMethod(
+        this, [this, path] { OnDeviceRemoved(path); }, Qt::QueuedConnection);
+  });
+  return kestran::FindDevice(link_, *hid_);
+}
+
+void DriverCore::ShowUnusableDevice(DeviceAccess access) {
+  const std::string text = UnusableDeviceMessage(
+      access, access == DeviceAccess::Busy ? link_.busyPath : link_.deniedPath, language_);
+  // The line on stderr is for a window start; a view that prints already writes it.
+  if (view_ && !view_->PrintsMessages()) PrintLine(text);
+  ShowMessage(text);
+}
+
+void DriverCore::OnDeviceRemoved(const std::string& path) {
+  if (HandleDeviceChange(link_,
+                         DeviceNotification{kDeviceRemoveComplete, kDeviceInterfaceType, path}))
+    ExitDriver();
+}
+
+int DriverCore::UploadSettings() {
+  UploadContext context{
+      link_, settings_, *system_, paths_.ConfigPath, CurrentProfile_, [this] { Repaint(); }};
+  return kestran::UploadSettings(context);
+}
+
+ApplyResult DriverCore::Apply(int profile) {
+  if (ended_ || !system_) return {};
+  return ApplyProfile(
+      {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { Repaint(); }},
+      profile);
+}
+
+void DriverCore::OnPowerEvent() {
+  // Suspend and resume alike: the mouse may have lost its settings. While another user has the
+  // seat the mouse is theirs; ours gets the upload when the session is back.
+  if (system_ && !ended_ && sessionActive_) UploadSettings();
+}
+
+void DriverCore::OnSessionActive(bool active) {
+  if (ended_ || active == sessionActive_) return;
+  sessionActive_ = active;
+  if (!active) {
+    if (view_) view_->SeatLost();
+    // No press is acted on, and the nodes close only once no thread reads them.
+    const bool stopped = !threads_ || threads_->Stop(kListenerStopWait);
+    threads_.reset();
+    if (stopped)
+      link_.Release();
+    else
+      qCWarning(LogCategory(DiagArea::Device))
+          << "the mouse stays open while the session is inactive: its reader did not stop";
+    return;
+  }
+  ReopenDevice(kReopenTries);
+}
+
+void DriverCore::ReopenDevice(int triesLeft) {
+  if (ended_ || !sessionActive_ || threads_) return;
+  events_.Clear();
+  if (link_.found) {  // never closed (see OnSessionActive)
+    StartDeviceThreads();
+    UploadSettings();
+    return;
+  }
+  if (!FindDevice()) {  // unplugged while the session was away: as a removal
+    ExitDriver();
+    return;
+  }
+  const DeviceAccess access = DiscoveryOutcome(link_);
+  if (access == DeviceAccess::Busy && triesLeft > 0) {
+    // The other user's copy lets go when its session goes inactive, which may come later.
+    link_.Release();
+    QTimer::singleShot(kReopenPauseMs, this, [this, triesLeft] { ReopenDevice(triesLeft - 1); });
+    return;
+  }
+  if (access != DeviceAccess::Usable) {
+    ShowUnusableDevice(access);
+    ExitDriver();
+    return;
+  }
+  StartDeviceThreads();
+  UploadSettings();
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+// The profile travels as "Config7" (kExchangeSection); other sections of the chosen file stay.
+// Missing keys read as 0; a file that gives no button the primary click (no "Config7",
+// unreadable) gives the factory defaults instead. CurrentProfile keeps its number.
+void DriverCore::ImportProfileFrom(const std::string& path) {
+  LoadUsableProfile(path, kExchangeSection, language_, settings_);
+}
+
+// Writes what is in memory, unapplied edits included. A failed write goes unnoticed.
+void DriverCore::ExportProfileTo(const std::string& path) {
+  SaveProfile(path, kExchangeSection, settings_);
+}
+
+// The chosen file's macros replace the user macros in memory; nothing is saved until a later
+// save writes the user macro file.
+void DriverCore::ImportMacrosFrom(const std::string& path) {
+  ImportMacros(path, macros_, *this);
+}
+
+void DriverCore::ExportMacrosTo(const std::string& path) {
+  ExportMacros(path, macros_);
+}
+
+void DriverCore::SetLanguage(LanguageMode mode) {
+  language_ = mode;
+  WriteLanguage(paths_.ConfigPath, mode);
+}
+
+void DriverCore::LoadUserMacros() {
+  paths_.MacroFilePath = paths_.UserMacroFile(language_);
+  LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+}
+
+ApplyResult ApplyOnce(DriverCore& core, int profile) {
+  core.Start();
+  const ApplyResult result = core.Apply(profile);
+  core.ExitDriver();
+  return result;
+}
+
+}  // namespace kestran

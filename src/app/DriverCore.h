@@ -1,0 +1,169 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDBusConnection>
+#include <QObject>
+#include <QString>
+#include <memory>
+#include <string>
+
+#include "app/PowerEvents.h"
+#include "app/ProfileApply.h"
+#include "app/SessionActivity.h"
+#include "device/DeviceLink.h"
+#include "device/DeviceThreads.h"
+#include "device/Discovery.h"
+#include "device/HidServices.h"
+#include "device/SystemMouseSettings.h"
+#include "macro/MacroStore.h"
+#include "settings/ProfileSettings.h"
+#include "settings/ProgramState.h"
+#include "settings/Shared.h"
+#include "settings/ShellServices.h"
+
+namespace kestran {
+
+// What a window attaches to the core. The core calls it at its places in the ordered start-up
+// and end, always on the user-interface thread.
+class CoreView {
+ public:
+  virtual ~CoreView() = default;
+  // After config.ini is read: title, layouts, the pages' controls, the warning layout and the
+  // window shape. A missing skin file ends the program on the way (the core has then ended).
+  virtual void BuildView() = 0;
+  // After the macro files are read: the macro editor's state and the menus.
+  virtual void MacrosLoaded() = 0;
+  // Start-up is done and the profile is on the mouse: the tray icon.
+  virtual void Started() = 0;
+  // The records changed.
+  virtual void Repaint() = 0;
+  // A fixed OK message box (or its line on stderr, see PrintsMessages).
+  virtual void ShowMessage(const QString& text) = 0;
+  // Whether ShowMessage writes the text to stderr itself (a start that shows no window).
+  virtual bool PrintsMessages() const = 0;
+  // Another session took the seat: input the view holds (a recording's keyboard grab) ends.
+  virtual void SeatLost() = 0;
+  // The program ends: first (before the mouse gets the driver-exit report), then last.
+  virtual void Ending() = 0;
+  virtual void Ended() = 0;
+};
+
+// How the program runs. Serve: the window start and `--hidden`; the device threads act on the
+// mouse's buttons until the program ends. ApplyOnce: `--apply` with no running copy; the mouse
+// gets one profile and the program ends, leaving the mouse and the desktop as the profile set
+// them (no driver-exit report, no device threads, no macros).
+enum class CoreMode { Serve, ApplyOnce };
+
+// The run of the program without any widget: its records (settings, current profile,
+// language, macros, the link to the mouse, device threads, power and session events) and the
+// ordered start-up and end. Every way the program starts drives this one object; a window
+// attaches as its view.
+class DriverCore : public QObject, public ShellServices {
+  Q_OBJECT
+ public:
+  explicit DriverCore(Paths paths, CoreMode mode = CoreMode::Serve, QObject* parent = nullptr);
+  // The program never destroys a serving core (the device threads end with the process). Tests
+  // destroy it only while no read of the mouse can be blocked: mouse absent or unplugged.
+  ~DriverCore() override;
+
+  // The HID services and system mouse settings to use instead of this machine's (tests).
+  // Call before Start.
+  void SetDeviceServices(std::unique_ptr<HidServices> hid,
+                         std::unique_ptr<SystemMouseSettings> system);
+  // The view stays attached for the life of the core (or until it attaches nullptr).
+  void Attach(CoreView* view) { view_ = view; }
+
+  // Runs the start-up steps in order. Serve: false when the program has ended during start-up
+  // (no mouse, a mouse this user cannot drive, or a required skin file missing): the caller
+  // returns without an event loop. ApplyOnce: reads config.ini and looks for the mouse; Apply
+  // tells what was found.
+  bool Start();
+  // Fast user switching, followed on `bus` (logind) once the start-up is done.
+  void WatchSession(const QDBusConnection& bus);
+
+  // ShellServices
+  void ShowMessage(const std::string& text) override;
+  void ExitDriver() override;
+
+  // `--apply [N]`: profile N (0: the one config.ini names) made current and sent.
+  ApplyResult Apply(int profile);
+  // Sends the current profile; the reports that could not be sent.
+  int UploadSettings();
+
+  // The profile in memory from or to a file's "Config7"; memory only, nothing is uploaded.
+  void ImportProfileFrom(const std::string& path);
+  void ExportProfileTo(const std::string& path);
+  // The user macros in memory from or to a *.dat file.
+  void ImportMacrosFrom(const std::string& path);
+  void ExportMacrosTo(const std::string& path);
+  // The language of config.ini (written at once) and the user macro file it selects; the
+  // macros in memory are replaced unsaved.
+  void SetLanguage(LanguageMode mode);
+  void LoadUserMacros();
+
+  // While another user's session has the seat the mouse is closed (its write lock released for
+  // that user's copy) and no press is acted on; when ours is active again the mouse is opened
+  // and the current profile uploaded, as on plug-in.
+  void OnSessionActive(bool active);
+  bool SessionActive() const { return sessionActive_; }
+
+  bool HasEnded() const { return ended_; }
+  CoreMode Mode() const { return mode_; }
+  const Paths& paths() const { return paths_; }
+  ProfileSettings& settings() { return settings_; }
+  int CurrentProfile() const { return CurrentProfile_; }
+  LanguageMode Language() const { return language_; }
+  // The records as the skin edits them (the profile regions select, the language regions read).
+  Shared<int32_t>& CurrentProfileRecord() { return CurrentProfile_; }
+  LanguageMode& LanguageRecord() { return language_; }
+  MacroStore& macros() { return macros_; }
+  DeviceLink& link() { return link_; }
+  PowerEvents& power() { return *power_; }
+
+ signals:
+  // Emitted once, when ExitDriver has run: the application leaves its event loop.
+  void Ended();
+
+ private:
+  void StartDeviceThreads();
+  void LoadMacroFiles();
+  bool FindDevice();
+  // The mouse is there but this program cannot drive it (its nodes may not be opened, or another
+  // copy of the program holds it): why and what to do, in a message box and on stderr.
+  void ShowUnusableDevice(DeviceAccess access);
+  // Suspend, resume: the current profile is sent again.
+  void OnPowerEvent();
+  // Opens the mouse again after the session came back; a copy of the other user that still
+  // holds it is waited for a little.
+  void ReopenDevice(int triesLeft);
+  // Device-change notifications: the removal of the mouse ends the program.
+  void OnDeviceRemoved(const std::string& path);
+  // Asks for a repaint from any thread; the view repaints on the user-interface thread.
+  void RequestRepaint();
+  void Repaint();
+
+  const CoreMode mode_;
+  Paths paths_;
+  ProfileSettings settings_;
+  Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
+  LanguageMode language_ = LanguageMode::Chinese;
+  CoreView* view_ = nullptr;
+  std::unique_ptr<HidServices> hid_;
+  std::unique_ptr<SystemMouseSettings> system_;
+  DeviceLink link_;
+  MacroStore macros_;
+  DeviceEventState events_;
+  std::unique_ptr<ProgramLauncher> launcher_;
+  // Stopped only while the session is inactive; otherwise they end with the process.
+  std::unique_ptr<DeviceThreads> threads_;
+  bool sessionActive_ = true;
+  bool ended_ = false;
+  std::unique_ptr<PowerEvents> power_;
+  std::unique_ptr<SessionActivity> session_;
+};
+
+// `--apply` with no copy of the program running: the core (in ApplyOnce mode, no view) starts,
+// applies profile `profile` and ends.
+ApplyResult ApplyOnce(DriverCore& core, int profile);
+
+}  // namespace kestran
