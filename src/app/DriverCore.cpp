@@ -47,7 +47,8 @@ bool DriverCore::Start() {
   events_.Clear();
   if (!hid_) hid_ = CreateHidServices();
   if (!system_) system_ = CreateSystemMouseSettings();
-  if (mode_ == CoreMode::Serve) StartDeviceThreads();  // before the mouse is opened
+  // The device threads start before the mouse is opened: they wait for its collections.
+  if (mode_ == CoreMode::Serve) StartDeviceThreads();
   // Settings of all profiles, the current profile and the language from config.ini.
   const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
   CurrentProfile_ = start.CurrentProfile;
@@ -58,8 +59,9 @@ bool DriverCore::Start() {
   if (mode_ == CoreMode::Serve) LoadMacroFiles();
   if (view_) view_->MacrosLoaded();
   const bool found = FindDevice();
-  if (mode_ == CoreMode::ApplyOnce) return true;  // Apply tells what was found
-  if (!found) {                                   // no mouse plugged in: say so and end
+  // Applying once, Apply tells what was found.
+  if (mode_ == CoreMode::ApplyOnce) return true;
+  if (!found) {  // no mouse plugged in: say so and end
     ShowMessage(PlugInMessage(language_));
     ExitDriver();
     return false;
