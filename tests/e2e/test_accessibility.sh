@@ -10,10 +10,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 start_xvfb
-work=$(copy_program)
-vm="$work/vm"
-mkdir -p "$vm"
-sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
+english_program
 client=(/usr/bin/python3 "$(dirname "$0")/a11y_client.py")
 
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" \

@@ -7,12 +7,7 @@ source "$(dirname "$0")/window_lib.sh"
 grabber=${KESTRAN_GRAB_KEYBOARD:-$DIST/../tests/e2e/kestran-grab-keyboard}
 [ -x "$grabber" ] || fail "no keyboard grabber at $grabber"
 start_xvfb
-work=$(copy_program)
-vm="$work/vm"
-mkdir -p "$vm"
-main_ini="$work/skins/INI_EN/skin_main_en.ini"
-adv_ini="$work/skins/INI_EN/skin_advance_en.ini"
-sed -i -e 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
+english_program
 last=$(($(sed -n 's/^macroNum=//p' "$work/Macro_EN.dat" | tr -d '\r') - 1))
 record() { sed -n "s/^$last=//p" "$work/Macro_EN.dat" | tr -d '\r'; }
 before=$(record)

@@ -7,12 +7,8 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_xvfb
-work=$(copy_program)
-vm="$work/vm"
-mkdir -p "$vm"
-main_ini="$work/skins/INI_EN/skin_main_en.ini"
-adv_ini="$work/skins/INI_EN/skin_advance_en.ini"
-sed -i -e 's/^VER_SEL=.*/VER_SEL=1/' -e 's/^CurConfig=.*/CurConfig=1/' "$work/config.ini"
+english_program
+sed -i 's/^CurConfig=.*/CurConfig=1/' "$work/config.ini"
 macros_before=$(sed -n 's/^macroNum=//p' "$work/Macro_EN.dat" | tr -d '\r')
 
 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/stderr.log" &

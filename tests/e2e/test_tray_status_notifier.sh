@@ -8,21 +8,9 @@ source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 start_xvfb
 start_session_bus
-work=$(copy_program)
-vm="$work/vm"
-mkdir -p "$vm"
-main_ini="$work/skins/INI_EN/skin_main_en.ini"
-sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
+english_program
 host=(/usr/bin/python3 "$(dirname "$0")/sni_host.py")
-
-KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
-app=$!
-PIDS+=($app)
-win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
-
-press_region "$win" "$main_ini" 13
-sleep 1  # nothing to wait for: a window in which a wrong hide would show
-is_viewable "$win" || fail "closing without a tray hid the window"
+start_before_tray
 
 items="$E2E_OUT/sni-items"
 : >"$items"

@@ -8,22 +8,8 @@ source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
 start_xvfb
 start_session_bus  # a bus without any StatusNotifierItem watcher
-work=$(copy_program)
-vm="$work/vm"
-mkdir -p "$vm"
-main_ini="$work/skins/INI_EN/skin_main_en.ini"
-sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
-
-KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
-app=$!
-PIDS+=($app)
-win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
-
-# No tray yet: closing leaves the window where it can be reached (minimised; without a window
-# manager it stays mapped), never hidden for good.
-press_region "$win" "$main_ini" 13
-sleep 1  # nothing to wait for: a window in which a wrong hide would show
-is_viewable "$win" || fail "closing without a tray hid the window"
+english_program
+start_before_tray
 
 # The tray comes. It sits at the bottom right, clear of the window.
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType false \

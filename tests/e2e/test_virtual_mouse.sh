@@ -3,6 +3,7 @@
 # bound to a user macro plays it through reports.log with its delays, and unplugging the mouse
 # ends the program with exit code 0.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/macro_data.sh"
 start_xvfb
 work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
@@ -12,23 +13,7 @@ sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' \
   -e '/^\[Config1\]/,/^\[/ s/^K3=.*/K3=43/' "$work/config.ini"
 
 # User macro 2: A down 30 ms, A up 30 ms, left button down 20 ms, left button up 20 ms.
-record() {
-  local name=$1 i fields=()
-  for ((i = 0; i < 40; i++)); do fields+=(000); done
-  for ((i = 0; i < ${#name}; i++)); do fields[$((2 * i))]=$(printf '%03d' "'${name:i:1}"); done
-  fields+=(000 001 000 004)
-  fields+=(065 001 030 000 065 002 030 000 240 001 020 000 240 002 020 000)
-  for ((i = 4; i < 255; i++)); do fields+=(000 000 000 000); done
-  local IFS=
-  echo "${fields[*]}"
-}
-{
-  echo "[Macros]"
-  echo "macroNum=3"
-  echo "0=$(record One)"
-  echo "1=$(record Two)"
-  echo "2=$(record Three)"
-} > "$work/Macro_EN.dat"
+three_macros > "$work/Macro_EN.dat"
 [ "$(sed -n 's/^2=//p' "$work/Macro_EN.dat" | tr -d '\n' | wc -c)" -eq 3192 ] || fail "bad record"
 
 KESTRAN_VIRTUAL_MOUSE=$mouse "$work/kestran-k510" &

@@ -5,13 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_xvfb
-work=$(copy_program)
-vm="$work/vm"
-mkdir -p "$vm"
-main_ini="$work/skins/INI_EN/skin_main_en.ini"
-adv_ini="$work/skins/INI_EN/skin_advance_en.ini"
-warn_ini="$work/skins/INI_EN/LBWarning_en.ini"
-sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
+english_program
 
 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" &
 app=$!

@@ -29,3 +29,16 @@ wait_gone() {
 is_viewable() {
   xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'
 }
+
+# start_before_tray: the English program (see english_program) starts while no tray is there;
+# sets app and win. Closing then leaves the window where it can be reached (minimised; without
+# a window manager it stays mapped), never hidden for good.
+start_before_tray() {
+  KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
+  app=$!
+  PIDS+=($app)
+  win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
+  press_region "$win" "$main_ini" 13
+  sleep 1  # nothing to wait for: a window in which a wrong hide would show
+  is_viewable "$win" || fail "closing without a tray hid the window"
+}

@@ -158,3 +158,15 @@ flat_from() {
 screenshot() {
   /usr/bin/import -window root "$E2E_OUT/$1.png"
 }
+
+# english_program: a copy of the program in English with a folder for its virtual mouse; sets
+# work, vm and the English layout files main_ini, adv_ini and warn_ini.
+english_program() {
+  work=$(copy_program)
+  vm="$work/vm"
+  mkdir -p "$vm"
+  main_ini="$work/skins/INI_EN/skin_main_en.ini"
+  adv_ini="$work/skins/INI_EN/skin_advance_en.ini"
+  warn_ini="$work/skins/INI_EN/LBWarning_en.ini"
+  sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
+}

@@ -26,6 +26,8 @@ wait_for() {
   done
   return 1
 }
+# The e2e tests' macro files (tests/e2e/macro_data.sh, staged beside this script).
+source "$(dirname "$0")/macro_data.sh"
 show() { sed 's/^/    | /' "$@" | tail -n 15; }
 
 # The program's folder, copied once into memory; each scenario gets hard links to it with its
@@ -118,27 +120,10 @@ wait "$app" 2>/dev/null
 
 # 3. The program running hidden (runtime folder A) on a profile with a multimedia key on slot 4
 # (code 24, volume up) and user macro 2 on slot 3 (code 43).
-record() {
-  local name=$1 i fields=()
-  for ((i = 0; i < 40; i++)); do fields+=(000); done
-  for ((i = 0; i < ${#name}; i++)); do fields[$((2 * i))]=$(printf '%03d' "'${name:i:1}"); done
-  fields+=(000 001 000 004)
-  # A down 30 ms, A up 30 ms, left button down 20 ms, left button up 20 ms.
-  fields+=(065 001 030 000 065 002 030 000 240 001 020 000 240 002 020 000)
-  for ((i = 4; i < 255; i++)); do fields+=(000 000 000 000); done
-  local IFS=
-  echo "${fields[*]}"
-}
 wa=$(fresh)
 sed -i -e '/^\[Config1\]/,/^\[/ s/^K3=.*/K3=43/' -e '/^\[Config1\]/,/^\[/ s/^K4=.*/K4=24/' \
   "$wa/config.ini"
-{
-  echo "[Macros]"
-  echo "macroNum=3"
-  echo "0=$(record One)"
-  echo "1=$(record Two)"
-  echo "2=$(record Three)"
-} >"$wa/Macro_EN.dat"
+three_macros >"$wa/Macro_EN.dat"
 rta=$(runtime)
 before=$(count)
 XDG_RUNTIME_DIR=$rta "$wa/kestran-k510" --hidden >"$rta/out" 2>"$rta/err" &

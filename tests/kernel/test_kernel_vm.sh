@@ -39,6 +39,7 @@ cut -d' ' -f2- "$work/mouse/reports.log" >"$results/reference.txt"
 mkdir -p "$results/stage/dist"
 cp -r "$dist"/. "$results/stage/dist"/
 cp "$tool" "$results/stage/"
+cp "$here/../e2e/macro_data.sh" "$results/"  # sourced by the scenarios
 status=0
 "$here/vm.sh" "$kernel" "$results" "$here/scenarios.sh" /kvm-results/stage/dist \
   "/kvm-results/stage/$(basename "$tool")" /kvm-results /kvm-results/reference.txt || status=$?
