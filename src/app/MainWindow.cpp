@@ -175,11 +175,8 @@ void MainWindow::AddTrayIcon() {
 void MainWindow::OnTrayAction(TrayAction action) {
   if (action == TrayAction::ShowWindow) ShowAndRestore();
   if (action == TrayAction::ExitDriver) core_.ExitDriver();
-  if (action == TrayAction::About) {
-    StopRecording(PageNote::StoppedForDialog);  // a grabbed keyboard cannot answer it
-    presenter_(isVisible() ? this : nullptr,
-               QString::fromStdString(AboutText(core_.Language(), KESTRAN_VERSION)));
-  }
+  if (action == TrayAction::About)
+    ShowMessage(QString::fromStdString(AboutText(core_.Language(), KESTRAN_VERSION)));
 }
 
 // ---- Macro page, language, files --------------------------------------------------------------
