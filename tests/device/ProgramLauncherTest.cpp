@@ -93,19 +93,30 @@ TEST(SystemProgramLauncher, StartedProgramGetsOnlyStandardDescriptorsAndItsOwnSe
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   ::close(leaked);
 
+  // The exec renames the process before it closes the close-on-exec descriptors: its
+  // descriptors are read until they are what a finished exec leaves, or the time is up.
+  const std::vector<std::string> standard{"0", "1", "2"};
+  const auto descriptors = [](pid_t of) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& e :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(of) + "/fd", error))
+      names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   pid_t pid = 0;
+  std::vector<std::string> fds;
   while (std::chrono::steady_clock::now() < deadline) {
     pid = std::atoi(ReadSmallFile(dir.File("pid")).c_str());
-    if (pid > 0 && ReadSmallFile("/proc/" + std::to_string(pid) + "/comm") == "sleep") break;
+    if (pid > 0 && ReadSmallFile("/proc/" + std::to_string(pid) + "/comm") == "sleep" &&
+        (fds = descriptors(pid)) == standard)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));  // polling the child's state
   }
   ASSERT_GT(pid, 0);
-  std::vector<std::string> fds;
-  for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd"))
-    fds.push_back(e.path().filename());
-  std::sort(fds.begin(), fds.end());
-  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+  EXPECT_EQ(fds, standard);
   EXPECT_NE(::getsid(pid), ::getsid(0)) << "in our session";
   std::istringstream stat(ReadSmallFile("/proc/" + std::to_string(pid) + "/stat"));
   std::string field;
