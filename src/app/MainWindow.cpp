@@ -116,7 +116,10 @@ void MainWindow::HideToTray() {
   showMinimized();
   // Without a notification area (stock GNOME) a hidden window could never come back: it stays
   // minimised in the task list instead. The program still ends only through ExitDriver.
-  if (tray_->Available()) hide();
+  const bool tray = tray_->Available();
+  qCDebug(LogCategory(DiagArea::App))
+      << (tray ? "the window hides to the tray" : "no tray: the window stays minimised");
+  if (tray) hide();
   AddTrayIcon();
 }
 

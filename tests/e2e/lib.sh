@@ -94,7 +94,15 @@ has_k510() {
   grep -qi '^HID_ID=.*:000018F8:00001086$' /sys/class/hidraw/*/device/uevent 2>/dev/null
 }
 
+# fail MESSAGE: ends the test; what the program logged and the screen go with it.
 fail() {
   echo "FAIL: $*" >&2
+  if [ -s "$E2E_OUT/app.log" ]; then
+    echo "the program's last lines ($E2E_OUT/app.log):" >&2
+    tail -n 20 "$E2E_OUT/app.log" | sed 's/^/    | /' >&2
+  fi
+  if [ -n "${DISPLAY:-}" ] && /usr/bin/import -window root "$E2E_OUT/failure.png" 2>/dev/null; then
+    echo "the screen: $E2E_OUT/failure.png" >&2
+  fi
   exit 1
 }

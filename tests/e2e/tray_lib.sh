@@ -34,7 +34,8 @@ is_viewable() {
 # sets app and win. Closing then leaves the window where it can be reached (minimised; without
 # a window manager it stays mapped), never hidden for good.
 start_before_tray() {
-  KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
+  QT_LOGGING_RULES="kestran.*.debug=true" KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" \
+    2>"$E2E_OUT/app.log" &
   app=$!
   PIDS+=($app)
   win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
