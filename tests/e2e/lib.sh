@@ -53,7 +53,7 @@ wait_window() {
 }
 
 screenshot() {
-  xwd -root -silent | /usr/bin/convert xwd:- "$E2E_OUT/$1.png"
+  /usr/bin/import -window root "$E2E_OUT/$1.png"
 }
 
 # wait_until SECONDS CMD...: runs CMD every 50 ms until it succeeds; fails after SECONDS.
