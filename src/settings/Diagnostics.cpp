@@ -41,6 +41,8 @@ std::string_view DiagCategoryName(DiagArea area) noexcept {
       return "kestran.skin";
     case DiagArea::App:
       return "kestran.app";
+    case DiagArea::Focus:
+      return "kestran.focus";
   }
   return "kestran";
 }

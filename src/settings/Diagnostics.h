@@ -11,7 +11,7 @@ namespace kestran {
 // that routes each area to its Qt logging category (kestran.<area>), which QT_LOGGING_RULES can
 // switch. Without an installed sink, warnings go to stderr as "kestran.<area>: <message>" and
 // debug lines are dropped. Callable from any thread.
-enum class DiagArea { Discovery, Device, Files, System, Macro, Skin, App };
+enum class DiagArea { Discovery, Device, Files, System, Macro, Skin, App, Focus };
 enum class DiagLevel { Debug, Warning };
 
 using DiagSink = void (*)(DiagArea area, DiagLevel level, std::string_view message);

@@ -11,6 +11,7 @@ Q_LOGGING_CATEGORY(logSystem, DiagCategoryName(DiagArea::System).data(), QtWarni
 Q_LOGGING_CATEGORY(logMacro, DiagCategoryName(DiagArea::Macro).data(), QtWarningMsg)
 Q_LOGGING_CATEGORY(logSkin, DiagCategoryName(DiagArea::Skin).data(), QtWarningMsg)
 Q_LOGGING_CATEGORY(logApp, DiagCategoryName(DiagArea::App).data(), QtWarningMsg)
+Q_LOGGING_CATEGORY(logFocus, DiagCategoryName(DiagArea::Focus).data(), QtWarningMsg)
 
 void QtSink(DiagArea area, DiagLevel level, std::string_view message) {
   const QLoggingCategory& category = LogCategory(area);
@@ -40,6 +41,8 @@ const QLoggingCategory& LogCategory(DiagArea area) {
       return logSkin();
     case DiagArea::App:
       return logApp();
+    case DiagArea::Focus:
+      return logFocus();
   }
   return logApp();
 }
