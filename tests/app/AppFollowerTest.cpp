@@ -1,0 +1,101 @@
+#include "app/AppFollower.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+#include "support/TempDir.h"
+
+namespace kestran {
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+class FakeWatcher : public FrontWindowWatcher {
+ public:
+  void Start() override { Front(WindowIdentity{}); }
+  void Front(const WindowIdentity& w) { emit FrontWindowChanged(w); }
+};
+
+WindowIdentity App(const char* name) {
+  return {WindowIdentity::Kind::Application, {name}, {}};
+}
+
+class AppFollowerTest : public ::testing::Test {
+ protected:
+  AppFollowerTest() {
+    dir.Write(kAppRulesFileName, "[Follow]\nEnabled=1\nOtherwise=0\n[Rules]\nsteam_app_*=5\n");
+    follower = std::make_unique<AppFollower>(dir / kAppRulesFileName,
+                                             AppFollower::Hooks{[this] { return current; },
+                                                                [this](int p) {
+                                                                  applied.push_back(p);
+                                                                  current = p;
+                                                                },
+                                                                [this] { return holds; }});
+    auto w = std::make_unique<FakeWatcher>();
+    watcher = w.get();
+    follower->Watch(std::move(w));
+  }
+  test::TempDir dir;
+  int current = 1;
+  int holds = 0;
+  std::vector<int> applied;
+  std::unique_ptr<AppFollower> follower;
+  FakeWatcher* watcher = nullptr;
+};
+
+TEST_F(AppFollowerTest, AppliesTheRulesProfileOnceTheWindowStaysInFront) {
+  watcher->Front(App("steam_app_1091500"));
+  EXPECT_TRUE(applied.empty());  // debounced, not at once
+  ASSERT_TRUE(WaitUntil([&] { return !applied.empty(); }));
+  EXPECT_EQ(applied, std::vector<int>{5});
+  EXPECT_EQ(follower->chosenFor(), "steam_app_1091500");
+  // The same window again: the profile is in effect, nothing is sent.
+  watcher->Front(App("editor"));
+  watcher->Front(App("steam_app_1091500"));
+  QElapsedTimer t;
+  t.start();
+  WaitUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
+  EXPECT_EQ(applied, std::vector<int>{5});
+}
+
+TEST_F(AppFollowerTest, AHeldButtonDelaysTheSwitchUntilItsRelease) {
+  holds = static_cast<int>(FollowPolicy::Hold::ButtonHeld);
+  watcher->Front(App("steam_app_1"));
+  ASSERT_TRUE(WaitUntil([&] { return follower->waiting(); }));
+  EXPECT_TRUE(applied.empty());
+  holds = 0;
+  ASSERT_TRUE(WaitUntil([&] { return !applied.empty(); }));
+  EXPECT_EQ(applied, std::vector<int>{5});
+}
+
+TEST_F(AppFollowerTest, FollowsTheRulesFileWhenItChangesOnDisk) {
+  watcher->Front(App("firefox"));
+  // Written as the program writes it: a new file renamed over the old one.
+  ASSERT_TRUE(SaveAppRules(dir / kAppRulesFileName, AppRules{true, 0, {{"fire*", 2}}}));
+  ASSERT_TRUE(WaitUntil([&] { return !applied.empty(); }));
+  EXPECT_EQ(applied, std::vector<int>{2});  // the window in front gets the new rules
+  // Written in place by an editor; switched off: nothing follows any more.
+  dir.Write(kAppRulesFileName, "[Follow]\nEnabled=0\n[Rules]\nfire*=3\n");
+  ASSERT_TRUE(WaitUntil([&] { return !follower->rules().enabled; }));
+  watcher->Front(App("firefox"));
+  QElapsedTimer t;
+  t.start();
+  WaitUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
+  EXPECT_EQ(applied, std::vector<int>{2});
+}
+
+}  // namespace
+}  // namespace kestran
