@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "settings/Diagnostics.h"
+
 namespace kestran {
 
 AppFollower::AppFollower(std::string rulesPath, Hooks hooks, QObject* parent)
@@ -52,6 +54,16 @@ void AppFollower::Watch(std::unique_ptr<FrontWindowWatcher> watcher) {
 void AppFollower::OnFront(const WindowIdentity& window) {
   front_ = window;
   policy_.OnFocus(window, FollowPolicy::Clock::now());
+  if (DiagDebugEnabled(DiagArea::Focus)) {
+    std::string names;
+    for (const auto& name : window.names) names += (names.empty() ? "" : ", ") + name;
+    const char* what = !policy_.rules().enabled                       ? "not followed"
+                       : window.kind == WindowIdentity::Kind::Ours    ? "ours: profile kept"
+                       : window.kind == WindowIdentity::Kind::Passing ? "passing: profile kept"
+                       : policy_.NextCheck() || policy_.waiting()     ? "a rule's profile is due"
+                                                                      : "no rule: profile kept";
+    DiagDebug(DiagArea::Focus, "in front: [" + names + "] (" + what + ")");
+  }
   Check();
 }
 
@@ -61,9 +73,14 @@ void AppFollower::Check() {
                     FollowPolicy::Hold::UnsavedEdits})
     policy_.SetHold(hold, (holds & static_cast<int>(hold)) != 0);
   const auto now = FollowPolicy::Clock::now();
+  const auto dueAt = policy_.NextCheck();
   if (const auto profile = policy_.Due(now, hooks_.currentProfile())) {
+    DiagDebug(DiagArea::Focus,
+              "profile " + std::to_string(*profile) + " for " + policy_.chosenFor());
     hooks_.apply(*profile);
     emit Changed();
+  } else if (dueAt && *dueAt <= now) {
+    DiagDebug(DiagArea::Focus, "the rule's profile is in effect already");
   }
   // Holds end without telling us: while a switch waits for one, look again shortly.
   if (policy_.waiting()) {

@@ -108,6 +108,8 @@ class DriverCore : public QObject, public ShellServices {
   bool SessionActive() const { return sessionActive_; }
 
   bool HasEnded() const { return ended_; }
+  // A press of the mouse is being handled (a macro may be playing): no profile switch now.
+  bool PressInHand() const { return events_.pending.load(); }
   CoreMode Mode() const { return mode_; }
   const Paths& paths() const { return paths_; }
   ProfileSettings& settings() { return settings_; }

@@ -8,6 +8,7 @@
 #include "app/CommandLine.h"
 #include "app/DriverCore.h"
 #include "app/ExitSignals.h"
+#include "app/FollowApplications.h"
 #include "app/MainWindow.h"
 #include "app/ProfileApply.h"
 #include "app/ProgramFolders.h"
@@ -151,6 +152,8 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   window->SetMessagePresenter(presenter);
   // Fast user switching: the mouse is left to the user whose session has the seat.
   core->WatchSession(QDBusConnection::systemBus());
+  // Profiles that follow the application in front, where app-profiles.ini switches them on.
+  kestran::FollowApplications(*core);
   instance.OnApplyRequested([core](int profile) {
     const kestran::ApplyResult result = core->Apply(profile);
     return kestran::SingleInstance::Answer{result.ok(),

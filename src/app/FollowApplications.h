@@ -1,0 +1,21 @@
+#pragma once
+
+#include <memory>
+
+#include "app/AppFollower.h"
+#include "focus/qt/FrontWindowWatcher.h"
+
+namespace kestran {
+
+class DriverCore;
+
+// The watcher of the window in front that this desktop offers, or nullptr where it tells
+// nothing (the rest of the program is unchanged there).
+std::unique_ptr<FrontWindowWatcher> OpenFrontWindowWatcher();
+
+// Profiles that follow the application in front, for the run of `core` (which owns the
+// follower): the rules of app-profiles.ini in the program folder, switches through the road of
+// `--apply N`, none while a press is in hand or a macro plays.
+AppFollower* FollowApplications(DriverCore& core);
+
+}  // namespace kestran
