@@ -3,13 +3,16 @@
 #include <QGuiApplication>
 
 #include "app/DriverCore.h"
+#include "focus/qt/WlrFrontWindow.h"
 #include "focus/qt/X11FrontWindow.h"
 #include "settings/Diagnostics.h"
 
 namespace kestran {
 
 std::unique_ptr<FrontWindowWatcher> OpenFrontWindowWatcher() {
-  if (QGuiApplication::platformName() == QLatin1String("xcb")) return X11FrontWindow::Open();
+  const QString platform = QGuiApplication::platformName();
+  if (platform == QLatin1String("xcb")) return X11FrontWindow::Open();
+  if (platform.startsWith(QLatin1String("wayland"))) return WlrFrontWindow::Open(KESTRAN_APP_ID);
   return nullptr;
 }
 

@@ -8,20 +8,12 @@
 #include <functional>
 
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace kestran {
 namespace {
 
-bool WaitUntil(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(2);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 class FakeWatcher : public FrontWindowWatcher {
  public:

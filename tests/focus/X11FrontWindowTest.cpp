@@ -16,21 +16,12 @@
 #include <functional>
 
 #include "support/TempDir.h"
+#include "support/WaitUntil.h"
 
 namespace kestran {
 namespace {
 
-// Processes events until `done` holds; false after 20 s.
-bool WaitUntil(const std::function<bool()>& done) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done()) {
-    if (timer.elapsed() > 20000) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return true;
-}
+using test::WaitUntil;
 
 // A private X server with no window manager: the test plays the window manager's part by
 // setting the root window's _NET_ACTIVE_WINDOW itself.
