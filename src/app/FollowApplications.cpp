@@ -1,8 +1,14 @@
 #include "app/FollowApplications.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QGuiApplication>
+#include <QStandardPaths>
+#include <cerrno>
 
 #include "app/DriverCore.h"
+#include "focus/qt/KWinFrontWindow.h"
 #include "focus/qt/WlrFrontWindow.h"
 #include "focus/qt/X11FrontWindow.h"
 #include "settings/Diagnostics.h"
@@ -12,8 +18,18 @@ namespace kestran {
 std::unique_ptr<FrontWindowWatcher> OpenFrontWindowWatcher() {
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("xcb")) return X11FrontWindow::Open();
-  if (platform.startsWith(QLatin1String("wayland"))) return WlrFrontWindow::Open(KESTRAN_APP_ID);
-  return nullptr;
+  if (!platform.startsWith(QLatin1String("wayland"))) return nullptr;
+  if (auto wlr = WlrFrontWindow::Open(KESTRAN_APP_ID)) return wlr;
+  // KWin reads its script from a folder of ours that only we can write.
+  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (runtime.isEmpty()) return nullptr;
+  const QString folder = runtime + QStringLiteral("/kestran-k510");
+  if (::mkdir(folder.toLocal8Bit().constData(), 0700) != 0 && errno != EEXIST) return nullptr;
+  struct stat st {};
+  if (::lstat(folder.toLocal8Bit().constData(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
+    return nullptr;
+  return KWinFrontWindow::Open(folder);
 }
 
 AppFollower* FollowApplications(DriverCore& core) {
