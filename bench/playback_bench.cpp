@@ -490,7 +490,14 @@ std::optional<std::string> RunBenchmark(const QString& program, int idleSeconds)
   QProcess process;
   process.setStandardErrorFile(QProcess::nullDevice());
   process.start(program, {QString::number(idleSeconds)});
-  if (!process.waitForStarted() || !process.waitForFinished(-1)) return std::nullopt;
+  // A run takes about a minute plus three idle periods; one that hangs (a build whose portable
+  // program is missing waits in a message box) is ended.
+  const int patienceMs = (300 + 3 * idleSeconds) * 1000;
+  if (!process.waitForStarted() || !process.waitForFinished(patienceMs)) {
+    process.kill();
+    process.waitForFinished();
+    return std::nullopt;
+  }
   if (process.exitStatus() != QProcess::NormalExit) return std::nullopt;
   return process.readAllStandardOutput().toStdString();
 }
@@ -522,7 +529,7 @@ int CompareWithReference(const QString& reference, int rounds, int idleSeconds) 
     for (const bool referenceTurn : {r % 2 == 1, r % 2 == 0}) {
       const auto output = RunBenchmark(referenceTurn ? reference : today, idleSeconds);
       if (!output) {
-        std::printf("%s did not run\n", qPrintable(referenceTurn ? reference : today));
+        std::printf("%s did not run to its end\n", qPrintable(referenceTurn ? reference : today));
         return 1;
       }
       (referenceTurn ? references : todays).push_back(ParseFigures(*output));
