@@ -536,7 +536,7 @@ int CompareWithReference(const QString& reference, int rounds, int idleSeconds) 
     }
     std::printf("round %d of %d done\n", r + 1, rounds);
   }
-  std::printf("%-52s %-24s %-24s %s\n", "figure", "today", "reference", "today/ref");
+  std::printf("%-60s %-26s %-26s %s\n", "figure", "today", "reference", "today/ref");
   std::vector<std::string> names = todays.front().order;
   for (const std::string& name : references.front().order)
     if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -554,7 +554,7 @@ int CompareWithReference(const QString& reference, int rounds, int idleSeconds) 
       std::snprintf(text, sizeof text, "%.2f", t->median / f->median);
       ratio = text;
     }
-    std::printf("%-52s %-24s %-24s %s\n", name.c_str(), cell(t).c_str(), cell(f).c_str(),
+    std::printf("%-60s %-26s %-26s %s\n", name.c_str(), cell(t).c_str(), cell(f).c_str(),
                 ratio.c_str());
   }
   return 0;
