@@ -10,13 +10,18 @@
 // through RealtimeKit, or directly as root where it is absent; skipped when neither works).
 // Every figure is printed beside the former form of the threads, kept below as a reference:
 // both threads polling every 2 ms and macro steps sleeping after each send.
-// Usage: playback_bench [idle seconds, default 30]
+// Usage: playback_bench [--reference=PATH [--rounds=N]] [idle seconds, default 30]
+// With --reference, PATH is another build of this benchmark (an older commit, say). Both run as
+// child processes, alternating, N rounds (default 3), and every figure is printed as today's
+// and the reference's median over the rounds with their range and the ratio today/reference,
+// so a regression shows on one machine in one run, apart from the noise between runs.
 #include <fcntl.h>
 #include <sched.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QProcess>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -26,8 +31,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -425,13 +434,152 @@ void IdleProgram(int seconds) {
   fs::remove_all(dir);
 }
 
+// The figures of one run's output, by name ("press idle, event-driven: p99"), in the order
+// they were printed. Reads what this benchmark prints and what its former versions printed.
+struct Figures {
+  std::vector<std::string> order;
+  std::map<std::string, double> values;
+
+  void Add(const std::string& name, double value) {
+    if (values.emplace(name, value).second) order.push_back(name);
+  }
+};
+
+Figures ParseFigures(const std::string& output) {
+  static const std::regex kPair(R"(([a-z0-9-]+) +([+-]?[0-9]+\.[0-9]+))");
+  static const std::regex kMemory(R"(^resident memory after start-up: +([0-9.]+) MB)");
+  static const std::regex kCpu(R"(^ *([0-9.]+) %)");
+  Figures figures;
+  std::string section;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, kMemory)) {
+      figures.Add("resident memory, MB", std::stod(m[1]));
+      continue;
+    }
+    if (line.rfind("press", 0) == 0) section = "press";
+    if (line.rfind("step time", 0) == 0) section = "step error";
+    if (line.rfind("idle CPU", 0) == 0) section = "idle CPU";
+    // "  <form, 22 wide> <condition>  <name value>..." under a section header.
+    if (section.empty() || line.rfind("  ", 0) != 0 || line.size() < 26) continue;
+    std::string form = line.substr(2, 22);
+    form.erase(form.find_last_not_of(' ') + 1);
+    std::string rest = line.substr(25);
+    const std::size_t gap = rest.find("  ");
+    const std::string condition = rest.substr(0, gap);
+    rest = gap == std::string::npos ? std::string() : rest.substr(gap);
+    const std::string prefix = section + " " + condition + ", " + form + ": ";
+    if (std::regex_search(rest, m, kCpu)) {
+      figures.Add(prefix + "% of one core", std::stod(m[1]));
+      continue;
+    }
+    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), kPair);
+         it != std::sregex_iterator(); ++it) {
+      const std::string name = (*it)[1] == "steps" ? "drift" : std::string((*it)[1]);
+      figures.Add(prefix + name, std::stod((*it)[2]));
+    }
+  }
+  return figures;
+}
+
+// Runs one build of the benchmark to its end; its standard output, or nullopt when it did not
+// run.
+std::optional<std::string> RunBenchmark(const QString& program, int idleSeconds) {
+  QProcess process;
+  process.setStandardErrorFile(QProcess::nullDevice());
+  process.start(program, {QString::number(idleSeconds)});
+  // A run takes about a minute plus three idle periods; one that hangs (a build whose portable
+  // program is missing waits in a message box) is ended.
+  const int patienceMs = (300 + 3 * idleSeconds) * 1000;
+  if (!process.waitForStarted() || !process.waitForFinished(patienceMs)) {
+    process.kill();
+    process.waitForFinished();
+    return std::nullopt;
+  }
+  if (process.exitStatus() != QProcess::NormalExit) return std::nullopt;
+  return process.readAllStandardOutput().toStdString();
+}
+
+struct Spread {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+std::optional<Spread> SpreadOf(const std::vector<Figures>& runs, const std::string& name) {
+  std::vector<double> v;
+  for (const Figures& f : runs)
+    if (auto it = f.values.find(name); it != f.values.end()) v.push_back(it->second);
+  if (v.empty()) return std::nullopt;
+  std::sort(v.begin(), v.end());
+  return Spread{v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2,
+                v.front(), v.back()};
+}
+
+// Today's build (this program) against `reference`, alternating which goes first.
+int CompareWithReference(const QString& reference, int rounds, int idleSeconds) {
+  const QString today = QCoreApplication::applicationFilePath();
+  std::printf("today %s\nreference %s\n%d alternating rounds of each; median [lowest .. highest]\n",
+              qPrintable(today), qPrintable(reference), rounds);
+  std::vector<Figures> todays;
+  std::vector<Figures> references;
+  for (int r = 0; r < rounds; ++r) {
+    for (const bool referenceTurn : {r % 2 == 1, r % 2 == 0}) {
+      const auto output = RunBenchmark(referenceTurn ? reference : today, idleSeconds);
+      if (!output) {
+        std::printf("%s did not run to its end\n", qPrintable(referenceTurn ? reference : today));
+        return 1;
+      }
+      (referenceTurn ? references : todays).push_back(ParseFigures(*output));
+    }
+    std::printf("round %d of %d done\n", r + 1, rounds);
+  }
+  std::printf("%-60s %-26s %-26s %s\n", "figure", "today", "reference", "today/ref");
+  std::vector<std::string> names = todays.front().order;
+  for (const std::string& name : references.front().order)
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+  for (const std::string& name : names) {
+    const auto t = SpreadOf(todays, name);
+    const auto f = SpreadOf(references, name);
+    auto cell = [](const std::optional<Spread>& s) {
+      char text[64] = "-";
+      if (s) std::snprintf(text, sizeof text, "%.3f [%.3f .. %.3f]", s->median, s->low, s->high);
+      return std::string(text);
+    };
+    std::string ratio = "-";
+    if (t && f && f->median > 0 && t->median >= 0) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.2f", t->median / f->median);
+      ratio = text;
+    }
+    std::printf("%-60s %-26s %-26s %s\n", name.c_str(), cell(t).c_str(), cell(f).c_str(),
+                ratio.c_str());
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  const int idleSeconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  int idleSeconds = 30;
+  int rounds = 3;
+  std::string reference;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--reference=", 0) == 0)
+      reference = arg.substr(12);
+    else if (arg.rfind("--rounds=", 0) == 0)
+      rounds = std::max(1, std::atoi(arg.c_str() + 9));
+    else
+      idleSeconds = std::max(1, std::atoi(arg.c_str()));
+  }
   QApplication app(argc, argv);
+  if (!reference.empty())
+    return CompareWithReference(QString::fromStdString(reference), rounds, idleSeconds);
   double load[3] = {};
   if (getloadavg(load, 3) == 3)
     std::printf("load average %.2f %.2f %.2f on %u cores (other programs count as load too)\n",

@@ -53,8 +53,11 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
     std::lock_guard<std::mutex> lock(ctx.macros.mutex);
     repetitions = RepetitionsFor(slot, binding.user, ctx.settings.MACRO_MODE2);
   }
-  DiagDebug(DiagArea::Macro, "macro started: " + std::string(binding.user ? "user" : "built-in") +
-                                 " macro, " + std::to_string(repetitions) + " repetition(s)");
+  // Built only when shown: this runs between the press and the macro's first report.
+  const bool debug = DiagDebugEnabled(DiagArea::Macro);
+  if (debug)
+    DiagDebug(DiagArea::Macro, "macro started: " + std::string(binding.user ? "user" : "built-in") +
+                                   " macro, " + std::to_string(repetitions) + " repetition(s)");
   Clock::time_point due = Clock::now();
   int r = 0;
   for (; r < repetitions && !stop.Requested(); ++r) {
@@ -81,6 +84,7 @@ void PlayMacro(DeviceThreadsContext& ctx, PlaybackState& state, const MacroBindi
       break;
     }
   }
+  if (!debug) return;
   const bool stopped = stop.Requested() || ctx.events.stopRequested;
   DiagDebug(DiagArea::Macro, "macro stopped after " + std::to_string(r) + " of " +
                                  std::to_string(repetitions) + " repetition(s)" +

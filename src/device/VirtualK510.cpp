@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +16,6 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 #include "device/HidDescriptor.h"
 #include "settings/Diagnostics.h"
@@ -77,17 +77,33 @@ std::string ReportLogLine(long long microseconds, const uint8_t* data, std::size
   return std::to_string(microseconds) + " " + HexBytes(data, length) + "\n";
 }
 
+// Runs on the FIFO thread for every input report, so on the way of each press: one pass over
+// the characters, no stream and no allocation per token.
 std::optional<std::vector<uint8_t>> ParseReportLine(const std::string& line) {
-  std::istringstream in(line);
-  std::string token;
+  auto digit = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
   std::vector<uint8_t> bytes;
-  while (in >> token) {
-    if (token.size() > 2 || !std::all_of(token.begin(), token.end(), [](char c) {
-          return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-        }))
-      return std::nullopt;
-    bytes.push_back(static_cast<uint8_t>(std::stoul(token, nullptr, 16)));
-    if (bytes.size() > kMaxReportLength) return std::nullopt;
+  bytes.reserve(kMaxReportLength);
+  std::size_t i = 0;
+  while (i < line.size()) {
+    if (std::isspace(static_cast<unsigned char>(line[i]))) {
+      ++i;
+      continue;
+    }
+    // A token: one or two hex digits up to the next white space or the end.
+    int value = 0;
+    std::size_t length = 0;
+    for (; i < line.size() && !std::isspace(static_cast<unsigned char>(line[i])); ++i, ++length) {
+      const int d = digit(line[i]);
+      if (d < 0 || length == 2) return std::nullopt;
+      value = value * 16 + d;
+    }
+    if (bytes.size() == kMaxReportLength) return std::nullopt;
+    bytes.push_back(static_cast<uint8_t>(value));
   }
   if (bytes.empty()) return std::nullopt;
   return bytes;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "device/DeviceTestSupport.h"
@@ -88,6 +89,32 @@ TEST(VirtualK510Test, FifoLinesBecomeInputReportsOfTheirCollection) {
   EXPECT_THAT(test::ReadText(dir / "reports.log"),
               testing::MatchesRegex("[0-9]+ dropped input report 06 F5 01: 3 bytes, report 6 is 8 "
                                     "bytes long\n"));
+}
+
+TEST(VirtualK510Test, ReportLinesParseAsHexBytesOrNotAtAll) {
+  const std::string longest = [] {
+    std::string s;
+    for (std::size_t i = 0; i < kMaxReportLength; ++i) s += "ab ";
+    return s;
+  }();
+  const struct {
+    std::string line;
+    std::optional<Bytes> bytes;
+  } cases[] = {
+      {"06 F5 01", Bytes{0x06, 0xF5, 0x01}},
+      {" \t06\tf5  1 \r", Bytes{0x06, 0xF5, 0x01}},  // any white space; one digit is a byte
+      {"0 00 Ff", Bytes{0x00, 0x00, 0xFF}},
+      {"", std::nullopt},
+      {" \t ", std::nullopt},
+      {"06 F5 100", std::nullopt},  // three digits
+      {"06 0x5", std::nullopt},
+      {"06 G1", std::nullopt},
+      {"06 F5-01", std::nullopt},
+      {"06 +5", std::nullopt},
+      {longest, Bytes(kMaxReportLength, 0xAB)},
+      {longest + "ab", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseReportLine(c.line), c.bytes) << '"' << c.line << '"';
 }
 
 TEST(VirtualK510Test, UnplugNotifiesRemovalAndEndsReadsAndSends) {

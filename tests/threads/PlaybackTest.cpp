@@ -268,6 +268,27 @@ TEST_F(PlaybackTest, SecondPressStopsAfterTheCurrentRepetition) {
                                       "macro stopped after 1 of 5 repetition(s), stop requested"}));
 }
 
+// With kestran.macro's debug lines off, playback builds and hands over none: they would only
+// delay the macro's first report.
+TEST_F(PlaybackTest, MacroDebugLinesAreNotBuiltWhileOff) {
+  const DiagSink previousSink = SetDiagSink(KeepMacroDebug);
+  const DiagDebugCheck previousCheck = SetDiagDebugCheck([](DiagArea) { return false; });
+  {
+    std::lock_guard<std::mutex> lock(gMacroLinesMutex);
+    gMacroLines.clear();
+  }
+  settings_.K[kMacroSlot] = 41;
+  AddEvent(UserMacro(0), 4, kActionPress, 0);
+  StartThreads();
+  Press(kMacroSlot);
+  EXPECT_EQ(Count(ReportsBeforeSentinel(), "07 15 04 00 00 00 00 00"), 1);
+  threads_->Stop();
+  SetDiagDebugCheck(previousCheck);
+  SetDiagSink(previousSink);
+  std::lock_guard<std::mutex> lock(gMacroLinesMutex);
+  EXPECT_TRUE(gMacroLines.empty()) << gMacroLines.front();
+}
+
 TEST_F(PlaybackTest, RepeatCountPlaysThatManyTimesAndConstantMacrosOnce) {
   settings_.K[kMacroSlot] = 41;
   settings_.K[0] = 38;  // constant macro 7
