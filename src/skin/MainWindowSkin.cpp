@@ -167,7 +167,9 @@ void MainWindowSkin::SetFocusedRegion(std::optional<RegionKey> key) {
 }
 
 bool MainWindowSkin::MoveFocus(Direction direction) {
-  const std::vector<ClickableRegion> regions = Regions();
+  std::vector<ClickableRegion> regions = Regions();
+  // The ring never rests where no click reaches.
+  std::erase_if(regions, [](const ClickableRegion& r) { return !r.enabled; });
   if (regions.empty()) return false;
   std::vector<SkinRegion> rects;
   std::optional<size_t> from;
