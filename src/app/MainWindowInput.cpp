@@ -70,6 +70,14 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   skin_->MouseRelease(event);
 }
+void MainWindow::leaveEvent(QEvent* event) {
+  skin_->PointerLeft();
+  QWidget::leaveEvent(event);
+}
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter) skin_->PointerLeft();
+  return QWidget::eventFilter(watched, event);
+}
 
 // ---- Keyboard ---------------------------------------------------------------------------------
 

@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -216,6 +217,11 @@ void MainWindowSkin::MouseRelease(QMouseEvent* event) {
   dispatch_.LeftUp(p.x(), p.y());
 }
 
+void MainWindowSkin::PointerLeft() {
+  if (dragging_) return;  // the move follows the pointer wherever it is
+  dispatch_.MouseMove(-1, -1);
+}
+
 void MainWindowSkin::StyleControl(QWidget* control) const {
   QPalette palette = control->palette();
   for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
@@ -245,8 +251,15 @@ void MainWindowSkin::PaintNow() {
 }
 
 void MainWindowSkin::StartDrag(int x, int y) {
-  QWindow* handle = window_->windowHandle();
-  if (handle && handle->startSystemMove()) return;
+  // On X11 the window follows the pointer itself. A move handed to the window manager
+  // (_NET_WM_MOVERESIZE) that reaches it after the button is already up, as after a tap,
+  // waits for a release that never comes, and the window follows the pointer until the next
+  // click; our own implicit grab sees every release. Elsewhere (Wayland) only the compositor
+  // can move a window, and it checks the button itself.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    QWindow* handle = window_->windowHandle();
+    if (handle && handle->startSystemMove()) return;
+  }
   dragging_ = true;
   dragOffset_ = QPoint(x, y);
 }
