@@ -6,7 +6,6 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPen>
 #include <QWindow>
 
 #include "macro/MacroFile.h"
@@ -108,14 +107,7 @@ void MainWindowSkin::Paint(QPaintEvent*) {
   if (focused_ && window_->hasFocus()) {
     for (const ClickableRegion& c : ClickableRegions(in, layouts_)) {
       if (!(c.key == *focused_)) continue;
-      // Two contrasting dashes, visible on light and dark parts of any skin.
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      const QRect ring =
-          QRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height).adjusted(-2, -2, 1, 1);
-      p.setPen(QPen(Qt::black, 2, Qt::SolidLine));
-      p.drawRect(ring);
-      p.setPen(QPen(QColor(255, 214, 0), 2, Qt::DashLine));
-      p.drawRect(ring);
+      DrawFocusRing(p, QRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height));
     }
   }
 }
