@@ -72,6 +72,9 @@ void MainWindow::BuildView() {
   macroControls_ = std::make_unique<MacroPageControls>(
       this, [this](QWidget* control) { skin_->StyleControl(control); });
   macroControls_->SetAccessibleNames(core_.Language());
+  // The pointer entering a control leaves the regions (see eventFilter).
+  for (QWidget* control : macroControls_->Controls()) control->installEventFilter(this);
+  macroControls_->Note.installEventFilter(this);
   skin_->LoadWarningLayout();
   if (core_.HasEnded()) return;
   skin_->BuildWindowShape();

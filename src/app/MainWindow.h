@@ -85,6 +85,10 @@ class MainWindow : public QWidget, public CoreView {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  // The pointer off the regions, out of the window or into one of the macro page's controls
+  // (whose own moves the window never sees): no region stays drawn as hovered.
+  void leaveEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   // The keyboard: Tab and Shift+Tab walk the regions and the macro page's controls in reading
   // order, the arrows move between regions, Space clicks the region in the ring. Return and
   // Escape stay with the key filter and do nothing.

@@ -70,6 +70,14 @@ void MainWindow::mousePressEvent(QMouseEvent* event) {
 void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
   skin_->MouseRelease(event);
 }
+void MainWindow::leaveEvent(QEvent* event) {
+  skin_->PointerLeft();
+  QWidget::leaveEvent(event);
+}
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Enter) skin_->PointerLeft();
+  return QWidget::eventFilter(watched, event);
+}
 
 // ---- Keyboard ---------------------------------------------------------------------------------
 
@@ -97,44 +105,40 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 bool MainWindow::focusNextPrevChild(bool next) {
   // One chain: the regions of the page and the visible macro controls, in reading order.
-  struct Stop {
-    std::optional<RegionKey> region;
-    QWidget* widget = nullptr;
-  };
-  std::vector<Stop> stops;
-  std::vector<SkinRegion> rects;
+  // Disabled ones are passed over: focus cannot rest there, and a stop without a ring would
+  // lose the place in the chain.
+  std::vector<std::optional<RegionKey>> keys;
+  std::vector<QWidget*> widgets;
+  std::vector<TabStop> stops;
+  std::optional<size_t> at;
+  QWidget* focus = focusWidget();
   for (const ClickableRegion& r : skin_->Regions()) {
-    stops.push_back({r.key, nullptr});
-    rects.push_back(r.rect);
+    if (hasFocus() && skin_->FocusedRegion() == r.key) at = stops.size();
+    keys.push_back(r.key);
+    widgets.push_back(nullptr);
+    stops.push_back({r.rect, r.line, r.enabled});
   }
   if (macroControls_) {
     for (QWidget* w : macroControls_->Controls()) {
       if (!w->isVisible()) continue;
-      stops.push_back({std::nullopt, w});
+      if (focus && (focus == w || w->isAncestorOf(focus))) at = stops.size();
       const QRect g = w->geometry();
-      rects.push_back({g.x(), g.y(), g.width(), g.height()});
+      keys.push_back(std::nullopt);
+      widgets.push_back(w);
+      stops.push_back({{g.x(), g.y(), g.width(), g.height()},
+                       -1,
+                       w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0});
     }
   }
-  if (stops.empty()) return false;
-  const std::vector<size_t> order = ReadingOrder(rects);
-  std::optional<size_t> at;
-  QWidget* focus = focusWidget();
-  for (size_t k = 0; k < order.size(); ++k) {
-    const Stop& stop = stops[order[k]];
-    const bool here = stop.widget
-                          ? (focus && (focus == stop.widget || stop.widget->isAncestorOf(focus)))
-                          : (hasFocus() && skin_->FocusedRegion() == stop.region);
-    if (here) at = k;
-  }
-  const size_t n = order.size();
-  const size_t to = !at ? (next ? 0 : n - 1) : next ? (*at + 1) % n : (*at + n - 1) % n;
-  const Stop& stop = stops[order[to]];
-  if (stop.widget) {
+  const std::optional<size_t> to = NextTabStop(stops, at, next);
+  if (!to) return false;
+  const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+  if (QWidget* w = widgets[*to]) {
     skin_->SetFocusedRegion(std::nullopt);
-    stop.widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    w->setFocus(reason);
   } else {
-    setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    skin_->SetFocusedRegion(stop.region);
+    setFocus(reason);
+    skin_->SetFocusedRegion(keys[*to]);
   }
   return true;
 }

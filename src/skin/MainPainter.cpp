@@ -53,6 +53,26 @@ void ExecutePaintPlan(QImage& compose, const QImage& over, const QImage& down, I
   }
 }
 
+void DrawFocusRing(QPainter& p, const QRect& region) {
+  const QColor colours[2] = {QColor(255, 214, 0), QColor(Qt::black)};
+  // Slanted stripes 4 pixels wide (x + y in steps of 4) over both rings: along any side every
+  // 4 pixels of the band hold both colours, and the stripes run on round the corners.
+  const auto dot = [&](int x, int y) {
+    p.fillRect(QRect(x, y, 1, 1), colours[((x + y) >> 2) & 1]);
+  };
+  for (int ring = 1; ring <= 2; ++ring) {
+    const QRect o = region.adjusted(-ring, -ring, ring, ring);
+    for (int x = o.left(); x <= o.right(); ++x) {
+      dot(x, o.top());
+      dot(x, o.bottom());
+    }
+    for (int y = o.top() + 1; y < o.bottom(); ++y) {
+      dot(o.left(), y);
+      dot(o.right(), y);
+    }
+  }
+}
+
 void MainPainter::BuildWindowShape(const ControlBoxes& boxes) {
   const QImage& mask = images_.Get(QStringLiteral("/main_mask.jpg"));
   if (!mask.isNull()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRegion>
 #include <QSize>
 
@@ -14,6 +15,11 @@ namespace kestran {
 // parts of a rectangle outside an image draw nothing; a null image draws nothing.
 void ExecutePaintPlan(QImage& compose, const QImage& over, const QImage& down, ImageCache& files,
                       const std::vector<PaintOp>& ops, const QFont& font);
+
+// The keyboard's focus ring around a region: a band two pixels wide just outside it, dashed in
+// yellow and black, so that it shows on any colour of the skin or the LED preview. Draws
+// nothing inside the region.
+void DrawFocusRing(QPainter& p, const QRect& region);
 
 // The main window's look: its size and shape from the mask, and the composition of a page.
 class MainPainter {

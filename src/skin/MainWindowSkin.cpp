@@ -2,10 +2,10 @@
 
 #include <QColorDialog>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPen>
 #include <QWindow>
 
 #include "macro/MacroFile.h"
@@ -107,14 +107,7 @@ void MainWindowSkin::Paint(QPaintEvent*) {
   if (focused_ && window_->hasFocus()) {
     for (const ClickableRegion& c : ClickableRegions(in, layouts_)) {
       if (!(c.key == *focused_)) continue;
-      // Two contrasting dashes, visible on light and dark parts of any skin.
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      const QRect ring =
-          QRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height).adjusted(-2, -2, 1, 1);
-      p.setPen(QPen(Qt::black, 2, Qt::SolidLine));
-      p.drawRect(ring);
-      p.setPen(QPen(QColor(255, 214, 0), 2, Qt::DashLine));
-      p.drawRect(ring);
+      DrawFocusRing(p, QRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height));
     }
   }
 }
@@ -167,7 +160,9 @@ void MainWindowSkin::SetFocusedRegion(std::optional<RegionKey> key) {
 }
 
 bool MainWindowSkin::MoveFocus(Direction direction) {
-  const std::vector<ClickableRegion> regions = Regions();
+  std::vector<ClickableRegion> regions = Regions();
+  // The ring never rests where no click reaches.
+  std::erase_if(regions, [](const ClickableRegion& r) { return !r.enabled; });
   if (regions.empty()) return false;
   std::vector<SkinRegion> rects;
   std::optional<size_t> from;
@@ -214,6 +209,11 @@ void MainWindowSkin::MouseRelease(QMouseEvent* event) {
   dispatch_.LeftUp(p.x(), p.y());
 }
 
+void MainWindowSkin::PointerLeft() {
+  if (dragging_) return;  // the move follows the pointer wherever it is
+  dispatch_.MouseMove(-1, -1);
+}
+
 void MainWindowSkin::StyleControl(QWidget* control) const {
   QPalette palette = control->palette();
   for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Button})
@@ -243,8 +243,15 @@ void MainWindowSkin::PaintNow() {
 }
 
 void MainWindowSkin::StartDrag(int x, int y) {
-  QWindow* handle = window_->windowHandle();
-  if (handle && handle->startSystemMove()) return;
+  // On X11 the window follows the pointer itself. A move handed to the window manager
+  // (_NET_WM_MOVERESIZE) that reaches it after the button is already up, as after a tap,
+  // waits for a release that never comes, and the window follows the pointer until the next
+  // click; our own implicit grab sees every release. Elsewhere (Wayland) only the compositor
+  // can move a window, and it checks the button itself.
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+    QWindow* handle = window_->windowHandle();
+    if (handle && handle->startSystemMove()) return;
+  }
   dragging_ = true;
   dragOffset_ = QPoint(x, y);
 }

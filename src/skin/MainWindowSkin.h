@@ -74,6 +74,9 @@ class MainWindowSkin : private DispatchActions {
   void MouseMove(QMouseEvent* event);
   void MousePress(QMouseEvent* event);
   void MouseRelease(QMouseEvent* event);
+  // The pointer is over none of the regions any more (it left the window or went into a child
+  // control): the hover ends as a move to nowhere would end it.
+  void PointerLeft();
 
   // Colours and font of the advanced page's edit and list boxes: white on black, 10 points.
   void StyleControl(QWidget* control) const;
@@ -154,7 +157,7 @@ class MainWindowSkin : private DispatchActions {
   std::optional<RegionKey> focused_;
   std::function<void(const RegionKey&)> focusListener_;
   RegionsChanged changedListener_;
-  // Window move by hand when the window manager cannot move it.
+  // Window move by hand: on X11, and where the compositor refuses a system move.
   bool dragging_ = false;
   QPoint dragOffset_;
 };

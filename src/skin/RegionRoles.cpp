@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "settings/FunctionCodes.h"
 #include "settings/RegionNumbers.h"
@@ -48,6 +49,8 @@ struct RoleEntry {
   const char* english;
   const char* chinese;
   int columns = 0;
+  // Part of a DPI stage's row: the stage is the number within the group (as %n).
+  bool stageLine = false;
 };
 
 using L = RegionLayoutId;
@@ -72,13 +75,13 @@ const RoleEntry kRoles[] = {
     {L::Main, M::kFirstWheelStatus, M::kLastWheelStatus, kOnMain, R::RadioButton, S::WheelStatus,
      "Wheel: %l", "滚轮：%l"},
     {L::Main, M::kFirstStageColour, M::kLastStageColour, kOnMain, R::Button, S::None,
-     "Stage %n LED colour", "第 %n 档灯色"},
+     "Stage %n LED colour", "第 %n 档灯色", 0, true},
     {L::Main, M::kFirstStageOn, M::kLastStageOn, kOnMain, R::CheckBox, S::StageOn, "Stage %n on",
-     "启用第 %n 档"},
+     "启用第 %n 档", 0, true},
     {L::Main, M::kFirstActiveStage, M::kLastActiveStage, kOnMain, R::RadioButton, S::ActiveStage,
-     "Active stage %n", "当前档位 %n"},
+     "Active stage %n", "当前档位 %n", 0, true},
     {L::Main, M::kFirstDpiCell, M::kLastDpiCell, kOnMain, R::RadioButton, S::DpiStep,
-     "Stage %n: %d DPI", "第 %n 档：%d DPI", kDpiSteps},
+     "Stage %n: %d DPI", "第 %n 档：%d DPI", kDpiSteps, true},
     {L::Advanced, A::kImportMacros, A::kDeleteMacro, kOnAdvanced, R::Button, S::None, "", ""},
     {L::Advanced, A::kRecord, A::kRecord, kOnAdvanced, R::ToggleButton, S::Recording, "", ""},
     {L::Advanced, A::kRepeatCount, A::kRepeatCount, kOnAdvanced, R::Button, S::None,
@@ -262,15 +265,21 @@ std::vector<ClickableRegion> ClickableRegions(const PaintInputs& in, const SkinL
         c.maximum = 300;
       }
       c.enabled = RegionClickPoint(c.key, in, layouts).has_value();
+      if (e.stageLine) c.line = (r - e.first) / (e.columns > 0 ? e.columns : 1);
       found.push_back(std::move(c));
     }
   }
   std::vector<SkinRegion> rects;
+  std::vector<int> lines;
   rects.reserve(found.size());
-  for (const ClickableRegion& c : found) rects.push_back(c.rect);
+  lines.reserve(found.size());
+  for (const ClickableRegion& c : found) {
+    rects.push_back(c.rect);
+    lines.push_back(c.line);
+  }
   std::vector<ClickableRegion> ordered;
   ordered.reserve(found.size());
-  for (size_t i : ReadingOrder(rects)) ordered.push_back(std::move(found[i]));
+  for (size_t i : ReadingOrder(rects, lines)) ordered.push_back(std::move(found[i]));
   return ordered;
 }
 
@@ -336,6 +345,72 @@ std::vector<size_t> ReadingOrder(const std::vector<SkinRegion>& rects) {
   std::vector<size_t> out;
   Order(rects, std::move(all), out);
   return out;
+}
+
+std::vector<size_t> ReadingOrder(const std::vector<SkinRegion>& rects,
+                                 const std::vector<int>& lines) {
+  // One unit per line (the rectangle around its members) and one per rectangle outside lines.
+  std::vector<SkinRegion> units;
+  std::vector<std::vector<size_t>> members;
+  std::map<int, size_t> unitOfLine;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    const int line = i < lines.size() ? lines[i] : -1;
+    if (line < 0) {
+      units.push_back(rects[i]);
+      members.push_back({i});
+      continue;
+    }
+    const auto [at, added] = unitOfLine.emplace(line, units.size());
+    if (added) {
+      units.push_back(rects[i]);
+      members.push_back({i});
+      continue;
+    }
+    SkinRegion& u = units[at->second];
+    const int64_t left = std::min<int64_t>(u.x, rects[i].x);
+    const int64_t top = std::min<int64_t>(u.y, rects[i].y);
+    const int64_t right =
+        std::max<int64_t>(int64_t{u.x} + u.width, int64_t{rects[i].x} + rects[i].width);
+    const int64_t bottom =
+        std::max<int64_t>(int64_t{u.y} + u.height, int64_t{rects[i].y} + rects[i].height);
+    u = {static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+         static_cast<int32_t>(bottom - top)};
+    members[at->second].push_back(i);
+  }
+  std::vector<size_t> out;
+  out.reserve(rects.size());
+  for (size_t unit : ReadingOrder(units)) {
+    std::vector<size_t>& m = members[unit];
+    std::stable_sort(m.begin(), m.end(),
+                     [&](size_t a, size_t b) { return rects[a].x < rects[b].x; });
+    out.insert(out.end(), m.begin(), m.end());
+  }
+  return out;
+}
+
+std::optional<size_t> NextTabStop(const std::vector<TabStop>& stops, std::optional<size_t> current,
+                                  bool forward) {
+  std::vector<SkinRegion> rects;
+  std::vector<int> lines;
+  for (const TabStop& s : stops) {
+    rects.push_back(s.rect);
+    lines.push_back(s.line);
+  }
+  const std::vector<size_t> order = ReadingOrder(rects, lines);
+  const size_t n = order.size();
+  if (n == 0) return std::nullopt;
+  // Where `current` stands in the order; from no stop, Tab starts before the first and
+  // Shift+Tab after the last.
+  size_t at = forward ? n - 1 : 0;
+  if (current) {
+    const auto found = std::find(order.begin(), order.end(), *current);
+    if (found != order.end()) at = static_cast<size_t>(found - order.begin());
+  }
+  for (size_t step = 1; step <= n; ++step) {
+    const size_t k = forward ? (at + step) % n : (at + n - step) % n;
+    if (stops[order[k]].enabled) return order[k];
+  }
+  return std::nullopt;
 }
 
 std::optional<size_t> Neighbour(const std::vector<SkinRegion>& rects, size_t from, Direction d) {

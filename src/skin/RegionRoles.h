@@ -44,6 +44,9 @@ struct ClickableRegion {
   bool enabled = true;
   int value = 0;  // sliders: the value shown (FIRE_TIME)
   int maximum = 0;
+  // Regions with the same line (>= 0) are read as one row, left to right: a DPI stage's
+  // number, LED colour, on switch and cells. -1: read by place alone.
+  int line = -1;
 };
 
 // The clickable regions of the page shown, in reading order, with their names and states.
@@ -63,6 +66,22 @@ bool RegionTakesClickAt(const RegionKey& key, int x, int y, const PaintInputs& i
 // widest blank first; rows win ties), read each part in turn (left before right, top before
 // bottom), and rows of a part that cannot be cut left to right. Returns indexes into `rects`.
 std::vector<size_t> ReadingOrder(const std::vector<SkinRegion>& rects);
+// The same where `lines[i]` >= 0 ties rectangles into one row: the row is placed as the
+// rectangle around it and read left to right. `lines` is as long as `rects`.
+std::vector<size_t> ReadingOrder(const std::vector<SkinRegion>& rects,
+                                 const std::vector<int>& lines);
+
+// A stop of the keyboard's Tab chain: a region or a child control.
+struct TabStop {
+  SkinRegion rect;
+  int line = -1;  // as ClickableRegion::line
+  bool enabled = true;
+};
+
+// Where Tab (forward) or Shift+Tab goes from stop `current` (none: from no stop): the next
+// enabled stop in reading order, around the end. None when no stop is enabled.
+std::optional<size_t> NextTabStop(const std::vector<TabStop>& stops, std::optional<size_t> current,
+                                  bool forward);
 
 enum class Direction : uint8_t { Left, Right, Up, Down };
 

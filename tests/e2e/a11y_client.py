@@ -11,6 +11,13 @@
                                         from the child named NAME
   a11y_client.py value PID TITLE NAME [NEW]
                                         prints the value of the child named NAME, or sets it
+  a11y_client.py walk PID TITLES        the keyboard's round: presses Tab once for each
+                                        enabled, focusable child on screen and once more, then
+                                        Shift+Tab as often; prints the children focused on the
+                                        way, one per line, and fails unless Tab met every such
+                                        child once before coming round and Shift+Tab went back
+                                        the same way
+  a11y_client.py tabto PID TITLES NAME  presses Tab until the child named NAME is focused
 
 Each run is a new process, so nothing read is stale.
 """
@@ -90,6 +97,73 @@ def expect_event(w, name, kind):
         sys.exit("no %s event from %s" % (kind, name))
 
 
+def focused_name(w):
+    for child in w:
+        if child is not None and child.getState().contains(pyatspi.STATE_FOCUSED):
+            return child.name
+    return None
+
+
+def stops(w):
+    """Names of the children the keyboard must reach: enabled, focusable and on screen."""
+    wanted = (pyatspi.STATE_FOCUSABLE, pyatspi.STATE_ENABLED, pyatspi.STATE_SHOWING)
+    names = []
+    for child in w:
+        if child is not None:
+            states = child.getState()
+            if all(states.contains(s) for s in wanted):
+                names.append(child.name)
+    return names
+
+
+def press(w, key):
+    """Presses KEY (xdotool) and waits up to 10 s for the focus to move; the new focus."""
+    import subprocess
+    import time
+
+    before = focused_name(w)
+    subprocess.run(["xdotool", "key", key], check=True)
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline:
+        now = focused_name(w)
+        if now != before:
+            return now
+        time.sleep(0.02)
+    return before
+
+
+def walk(w):
+    want = stops(w)
+    n = len(want)
+    if n == 0:
+        sys.exit("nothing to focus")
+    forward = [press(w, "Tab") for _ in range(n + 1)]
+    backward = [press(w, "shift+Tab") for _ in range(n)]
+    for name in forward:
+        print(name)
+    problems = []
+    missed = sorted(set(want) - set(forward))
+    if missed:
+        problems.append("Tab never reached: " + ", ".join(missed))
+    extra = sorted(set(forward) - set(want), key=str)
+    if extra:
+        problems.append("Tab stopped where it should not: %s" % extra)
+    if len(set(forward[:n])) != n or forward[n] != forward[0]:
+        problems.append("Tab did not go round once in %d presses: %s" % (n, forward))
+    if backward != list(reversed(forward[:n])):
+        problems.append("Shift+Tab did not go back the same way: %s" % backward)
+    if problems:
+        sys.exit("\n".join(problems))
+
+
+def tab_to(w, name):
+    for _ in range(400):
+        if focused_name(w) == name:
+            return
+        press(w, "Tab")
+    sys.exit("Tab never reached " + name)
+
+
 def main():
     mode, pid, title = sys.argv[1], int(sys.argv[2]), sys.argv[3]
     w = window(pid, title)
@@ -111,6 +185,10 @@ def main():
         sys.exit("no child named " + sys.argv[4])
     elif mode == "event":
         expect_event(w, sys.argv[4], sys.argv[5])
+    elif mode == "walk":
+        walk(w)
+    elif mode == "tabto":
+        tab_to(w, sys.argv[4])
 
 
 if __name__ == "__main__":

@@ -389,3 +389,58 @@ TEST_F(MainPainterTest, ChangedImageShowsAtTheNextPaint) {
 
 }  // namespace
 }  // namespace kestran
+
+namespace kestran {
+namespace {
+
+// The ring shows on whatever lies around the region: yellow LED squares and DPI bars, the
+// skin's black and white, and any colour a user gives a stage. Along every side, each stretch
+// of 4 pixels of the 3-pixel band around the region holds a pixel that stands out from it.
+TEST(FocusRing, ShowsOnEveryColourAroundTheRegion) {
+  const QRect region(20, 20, 40, 12);
+  const QColor colours[] = {
+      {255, 214, 0},   {255, 255, 0}, {255, 255, 31}, {0, 0, 0},       {255, 255, 255},
+      {128, 128, 128}, {128, 107, 0}, {31, 31, 255},  {255, 31, 255},  {255, 0, 0},
+      {0, 255, 0},     {0, 255, 255}, {64, 64, 64},   {200, 200, 200},
+  };
+  for (const QColor& colour : colours) {
+    SCOPED_TRACE(colour.name().toStdString());
+    QImage image(80, 60, QImage::Format_RGB32);
+    image.fill(colour);
+    {
+      QPainter p(&image);
+      DrawFocusRing(p, region);
+    }
+    const auto standsOut = [&](int x, int y) {
+      const QColor c = image.pixelColor(x, y);
+      return std::max({std::abs(c.red() - colour.red()), std::abs(c.green() - colour.green()),
+                       std::abs(c.blue() - colour.blue())}) >= 100;
+    };
+    // A stretch of 4 along the side, 3 deep outwards; `along` and `out` map it to pixels.
+    const auto stretchShows = [&](auto pixel) {
+      for (int a = 0; a < 4; ++a)
+        for (int d = 1; d <= 3; ++d)
+          if (pixel(a, d)) return true;
+      return false;
+    };
+    for (int x = region.left() - 2; x + 3 <= region.right() + 2; ++x) {
+      EXPECT_TRUE(stretchShows([&](int a, int d) { return standsOut(x + a, region.top() - d); }))
+          << "top at " << x;
+      EXPECT_TRUE(stretchShows([&](int a, int d) { return standsOut(x + a, region.bottom() + d); }))
+          << "bottom at " << x;
+    }
+    for (int y = region.top() - 2; y + 3 <= region.bottom() + 2; ++y) {
+      EXPECT_TRUE(stretchShows([&](int a, int d) { return standsOut(region.left() - d, y + a); }))
+          << "left at " << y;
+      EXPECT_TRUE(stretchShows([&](int a, int d) { return standsOut(region.right() + d, y + a); }))
+          << "right at " << y;
+    }
+    // The region itself keeps its picture.
+    for (int y = region.top(); y <= region.bottom(); ++y)
+      for (int x = region.left(); x <= region.right(); ++x)
+        ASSERT_EQ(image.pixelColor(x, y), colour) << x << "," << y;
+  }
+}
+
+}  // namespace
+}  // namespace kestran

@@ -33,6 +33,42 @@ TEST(RegionRoles, ReadingOrderTakesColumnsApartAndReadsRows) {
   EXPECT_TRUE(Order({}).empty());
 }
 
+// A table whose columns stand apart (a number column, then a grid of cells): without lines it
+// is read column by column; a line ties each row together, read left to right.
+TEST(RegionRoles, LinesReadATableRowByRow) {
+  const std::vector<SkinRegion> rects = {
+      {0, 30, 20, 20},   {0, 0, 20, 20},    // 0, 1: row numbers (row 2, 1)
+      {80, 0, 20, 20},   {60, 0, 20, 20},   // 2, 3: row 1's cells
+      {60, 30, 20, 20},  {80, 30, 20, 20},  // 4, 5: row 2's cells
+      {0, 100, 100, 20},                    // 6: a button below
+  };
+  EXPECT_EQ(ReadingOrder(rects), (std::vector<size_t>{1, 0, 3, 2, 4, 5, 6}));
+  EXPECT_EQ(ReadingOrder(rects, {1, 0, 0, 0, 1, 1, -1}),
+            (std::vector<size_t>{1, 3, 2, 0, 4, 5, 6}));
+}
+
+// Tab and Shift+Tab pass over disabled stops and go round the ends, both ways alike.
+TEST(RegionRoles, TabSkipsDisabledStopsBothWays) {
+  std::vector<TabStop> stops;  // one row, left to right: index = column
+  for (int col = 0; col < 5; ++col) stops.push_back({{col * 30, 0, 20, 20}, -1, true});
+  stops[2].enabled = false;  // e.g. the repeat box of a macro that does not repeat
+  stops[4].enabled = false;
+  const struct {
+    std::optional<size_t> from;
+    bool forward;
+    std::optional<size_t> to;
+  } cases[] = {
+      {{}, true, 0}, {{}, false, 3}, {1, true, 3},  {3, false, 1}, {3, true, 0},
+      {0, false, 3}, {2, true, 3},   {2, false, 1}, {99, true, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NextTabStop(stops, c.from, c.forward), c.to)
+        << (c.from ? int(*c.from) : -1) << (c.forward ? " Tab" : " Shift+Tab");
+  for (TabStop& s : stops) s.enabled = false;
+  EXPECT_EQ(NextTabStop(stops, 0, true), std::nullopt);
+  EXPECT_EQ(NextTabStop({}, std::nullopt, true), std::nullopt);
+}
+
 TEST(RegionRoles, ArrowsMoveToTheNearestRegionThatWay) {
   std::vector<SkinRegion> grid;  // 3 x 3, index = 3 * row + column
   for (int row = 0; row < 3; ++row)
@@ -191,6 +227,22 @@ TEST_F(ShippedRegions, ReadingOrderReadsTheSidebarFirst) {
   EXPECT_LT(pos(M::kEnglish), pos(M::SlotRegion(0)));  // the sidebar before the button slots
   EXPECT_LT(pos(M::DpiCellRegion(0, 0)), pos(M::DpiCellRegion(0, 1)));   // a row left to right
   EXPECT_LT(pos(M::DpiCellRegion(0, 11)), pos(M::DpiCellRegion(1, 0)));  // row by row
+}
+
+// The DPI table is read stage by stage: the stage's number, its LED colour, its switch, then
+// its cells, before the next stage.
+TEST_F(ShippedRegions, TheDpiTableIsReadAlongEachStage) {
+  Load(LanguageMode::English);
+  std::vector<int> table;
+  for (const ClickableRegion& r : Regions())
+    if (r.key.layout == RegionLayoutId::Main && r.line >= 0) table.push_back(r.key.region);
+  std::vector<int> expected;
+  for (int stage = 0; stage < 6; ++stage) {
+    expected.insert(expected.end(), {M::kFirstActiveStage + stage, M::kFirstStageColour + stage,
+                                     M::kFirstStageOn + stage});
+    for (int step = 0; step < kDpiSteps; ++step) expected.push_back(M::DpiCellRegion(stage, step));
+  }
+  EXPECT_EQ(table, expected);
 }
 
 }  // namespace
