@@ -15,7 +15,7 @@ TEST(MacroBindings, ACodeFollowsItsMacroWhenAnotherIsDeleted) {
   const struct {
     int code;
     int after;
-  } cases[] = {{0, 0}, {1, 1}, {31, 31}, {40, 40}, {41, 41}, {42, 0},
+  } cases[] = {{0, 0},   {1, 1},   {31, 31}, {40, 40}, {41, 41}, {42, 0},
                {43, 42}, {44, 44}, {46, 46}, {52, 52}, {53, 53}};
   for (const auto& c : cases) EXPECT_EQ(CodeAfterMacroDelete(c.code, 1, 3), c.after) << c.code;
 }
