@@ -156,7 +156,8 @@ wait_until 30 k3_bound || true
 # of the keys held, the inserted left-button press, then everything released.
 start=$(report_count "$vm")
 echo "06 F5 01 00 00 00 00 00" > "$vm/input"
-for _ in $(seq 100); do
+# The recorded pauses include the page switch, which takes seconds on a loaded machine.
+for _ in $(seq 900); do
   [ "$(report_count "$vm")" -ge $((start + 11)) ] && break
   sleep 0.1
 done
