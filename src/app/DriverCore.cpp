@@ -11,6 +11,7 @@
 #include "device/qt/RealtimeKit.h"
 #include "device/qt/SystemMouseSettingsFactory.h"
 #include "macro/MacroFile.h"
+#include "macro/MacroRenumber.h"
 #include "settings/ConfigFile.h"
 #include "settings/qt/LogCategories.h"
 
@@ -49,6 +50,7 @@ bool DriverCore::Start() {
   if (!system_) system_ = CreateSystemMouseSettings();
   // The device threads start before the mouse is opened: they wait for its collections.
   if (mode_ == CoreMode::Serve) StartDeviceThreads();
+  if (mode_ == CoreMode::Serve) RepairMacroBindings();
   // Settings of all profiles, the current profile and the language from config.ini.
   const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
   CurrentProfile_ = start.CurrentProfile;
@@ -95,6 +97,7 @@ void DriverCore::ExitDriver() {
   if (ended_) return;
   ended_ = true;
   if (view_) view_->Ending();
+  SaveMacrosAtEnd();
   // A profile applied once stays in effect: no driver-exit report, the desktop keeps it too.
   if (mode_ == CoreMode::Serve && system_) ExitDevice(link_, *system_);
   if (mode_ == CoreMode::ApplyOnce) link_.Release();  // the nodes and the lock go now
@@ -124,6 +127,7 @@ void DriverCore::StartDeviceThreads() {
 
 void DriverCore::LoadMacroFiles() {
   LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+  MarkUserMacrosSaved(macros_);
   LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
 }
 
@@ -247,6 +251,44 @@ void DriverCore::SetLanguage(LanguageMode mode) {
 void DriverCore::LoadUserMacros() {
   paths_.MacroFilePath = paths_.UserMacroFile(language_);
   LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+  MarkUserMacrosSaved(macros_);
+}
+
+// ---- Unwritten macros and the bindings of deleted ones ------------------------------------------
+
+bool DriverCore::MacrosUnsaved() const {
+  return UserMacrosUnsaved(macros_);
+}
+
+void DriverCore::SaveUserMacros() {
+  SaveUserMacroFile(paths_.MacroFilePath, macros_);
+}
+
+void DriverCore::DiscardMacroChanges() {
+  MarkUserMacrosSaved(macros_);
+}
+
+void DriverCore::SaveMacrosAtEnd() {
+  if (mode_ != CoreMode::Serve || !MacrosUnsaved()) return;
+  if (!SaveUserMacroFile(paths_.MacroFilePath, macros_))
+    qCWarning(LogCategory(DiagArea::Files))
+        << "the changed macros could not be written to" << paths_.MacroFilePath.c_str();
+}
+
+void DriverCore::RenumberMacroBindings(int deleted, int count) {
+  RenumberBindings(settings_, deleted, count);
+}
+
+void DriverCore::SaveAfterMacroDelete(int deleted, int count) {
+  kestran::SaveAfterMacroDelete(paths_.MacroFilePath, paths_.ConfigPath, macros_, deleted, count);
+}
+
+std::vector<MacroUse> DriverCore::MacroUses(int macro) const {
+  return FindMacroUses(paths_.ConfigPath, CurrentProfile_, settings_, macro);
+}
+
+void DriverCore::RepairMacroBindings() {
+  RepairMacroRenumbering(paths_.UserMacroFile(ReadLanguage(paths_.ConfigPath)), paths_.ConfigPath);
 }
 
 ApplyResult ApplyOnce(DriverCore& core, int profile) {

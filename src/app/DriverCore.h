@@ -6,6 +6,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/PowerEvents.h"
 #include "app/ProfileApply.h"
@@ -16,6 +17,7 @@
 #include "device/HidServices.h"
 #include "device/SystemMouseSettings.h"
 #include "macro/MacroStore.h"
+#include "settings/MacroBindings.h"
 #include "settings/ProfileSettings.h"
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
@@ -101,6 +103,20 @@ class DriverCore : public QObject, public ShellServices {
   void SetLanguage(LanguageMode mode);
   void LoadUserMacros();
 
+  // The user macros in memory hold changes the user macro file does not (see
+  // UserMacrosUnsaved). The end of the program writes them unless they were discarded.
+  bool MacrosUnsaved() const;
+  // Writes the user macros to the language's user macro file, as Set does.
+  void SaveUserMacros();
+  // The user chose to end without writing them: the end leaves the file as it is.
+  void DiscardMacroChanges();
+  // Deleting user macro `deleted` of `count`: the buttons follow their macros, in memory
+  // (called with the macro store's lock held) and then in both files.
+  void RenumberMacroBindings(int deleted, int count);
+  void SaveAfterMacroDelete(int deleted, int count);
+  // The buttons of profiles 1..5 bound to user macro `macro` (the shown profile as edited).
+  std::vector<MacroUse> MacroUses(int macro) const;
+
   // While another user's session has the seat the mouse is closed (its write lock released for
   // that user's copy) and no press is acted on; when ours is active again the mouse is opened
   // and the current profile uploaded, as on plug-in.
@@ -129,6 +145,11 @@ class DriverCore : public QObject, public ShellServices {
  private:
   void StartDeviceThreads();
   void LoadMacroFiles();
+  // Finishes a renumbering of the buttons' macros that a crash interrupted (before the
+  // profiles are read).
+  void RepairMacroBindings();
+  // An end by ExitDriver or by a signal keeps the user's unwritten macros.
+  void SaveMacrosAtEnd();
   bool FindDevice();
   // The mouse is there but this program cannot drive it (its nodes may not be opened, or another
   // copy of the program holds it): why and what to do, in a message box and on stderr.

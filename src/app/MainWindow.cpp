@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +12,7 @@
 #include "app/TrayMenu.h"
 #include "app/X11Activation.h"
 #include "settings/InputDispatch.h"
+#include "settings/RegionNumbers.h"
 #include "settings/qt/LogCategories.h"
 #include "skin/SkinAccessible.h"
 
@@ -34,7 +36,10 @@ QAccessibleInterface* AccessibleWindow(const QString&, QObject* object) {
 MainWindow::MainWindow(DriverCore& core, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       core_(core),
-      presenter_(ShowMessageBox) {
+      presenter_(ShowMessageBox),
+      question_([this](QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons) {
+        return AskQuestion(parent, text, buttons);
+      }) {
   static const bool accessible = [] {
     QAccessible::installFactory(AccessibleWindow);
     return true;
@@ -85,6 +90,7 @@ void MainWindow::MacrosLoaded() {
     macroPage_ =
         std::make_unique<MacroPage>(*macroControls_, core_.macros(), core_, [this] { update(); });
   if (macroPage_) macroPage_->editor().ResetState();
+  WireMacroDelete();
   BuildMenus();
 }
 
@@ -106,6 +112,7 @@ void MainWindow::SeatLost() {
 }
 
 void MainWindow::Ending() {
+  StopRecording();  // what was recorded is kept, and written with the other macros
   tray_->Remove();
 }
 
@@ -180,12 +187,81 @@ void MainWindow::AddTrayIcon() {
 
 void MainWindow::OnTrayAction(TrayAction action) {
   if (action == TrayAction::ShowWindow) ShowAndRestore();
-  if (action == TrayAction::ExitDriver) core_.ExitDriver();
+  if (action == TrayAction::ExitDriver && ConfirmExit()) core_.ExitDriver();
   if (action == TrayAction::About)
     ShowMessage(QString::fromStdString(AboutText(core_.Language(), KESTRAN_VERSION)));
 }
 
 // ---- Macro page, language, files --------------------------------------------------------------
+
+QMessageBox::StandardButton MainWindow::AskQuestion(QWidget* parent, const QString& text,
+                                                    QMessageBox::StandardButtons buttons) {
+  QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, buttons,
+                  parent);
+  const bool en = IsEnglish(core_.Language());
+  const std::pair<QMessageBox::StandardButton, QString> texts[] = {
+      {QMessageBox::Yes, en ? QStringLiteral("Delete") : QStringLiteral("删除")},
+      {QMessageBox::No, en ? QStringLiteral("Keep") : QStringLiteral("保留")},
+      {QMessageBox::Save, en ? QStringLiteral("Save") : QStringLiteral("保存")},
+      {QMessageBox::Discard, en ? QStringLiteral("Discard") : QStringLiteral("不保存")},
+      {QMessageBox::Cancel, en ? QStringLiteral("Cancel") : QStringLiteral("取消")}};
+  for (const auto& [button, label] : texts)
+    if (QAbstractButton* b = box.button(button)) b->setText(label);
+  box.setDefaultButton(buttons.testFlag(QMessageBox::Cancel) ? QMessageBox::Cancel
+                                                             : QMessageBox::No);
+  const int chosen = box.exec();
+  return static_cast<QMessageBox::StandardButton>(chosen);
+}
+
+bool MainWindow::ConfirmExit() {
+  StopRecording(PageNote::StoppedForDialog);  // kept, and counted among the changes
+  if (!core_.MacrosUnsaved()) return true;
+  const QString text = IsEnglish(core_.Language())
+                           ? QStringLiteral(
+                                 "The macros have changes that are not saved. Save them before the "
+                                 "driver exits?")
+                           : QStringLiteral("宏有尚未保存的更改。关闭驱动前保存吗？");
+  switch (question_(isVisible() ? this : nullptr, text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel)) {
+    case QMessageBox::Save:
+      core_.SaveUserMacros();
+      return true;
+    case QMessageBox::Discard:
+      core_.DiscardMacroChanges();
+      return true;
+    default:
+      return false;
+  }
+}
+
+void MainWindow::WireMacroDelete() {
+  if (!macroPage_) return;
+  MacroEditor::DeleteHooks hooks;
+  hooks.confirm = [this](int macro) {
+    const std::vector<MacroUse> uses = core_.MacroUses(macro);
+    if (uses.empty()) return true;
+    const LanguageMode language = core_.Language();
+    const std::string name =
+        QString::fromStdU16String(MacroName(core_.macros().userSlots[size_t(macro)])).toStdString();
+    const std::string text =
+        DeleteUsedMacroQuestion(name, uses, language, [this, language](int slot) {
+          // The caption the main page shows beside the button.
+          std::string caption =
+              skin_->layouts().MainLayout.Label(MainRegion::kFirstSlotCaption + slot);
+          if (caption.empty())
+            caption = (IsEnglish(language) ? "Button " : "按键") + std::to_string(slot + 1);
+          return caption;
+        });
+    return question_(isVisible() ? this : nullptr, QString::fromStdString(text),
+                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+  };
+  hooks.renumber = [this](int deleted, int count) { core_.RenumberMacroBindings(deleted, count); };
+  hooks.deleted = [this](int deleted, int count) {
+    core_.SaveAfterMacroDelete(deleted, count);
+    update();
+  };
+  macroPage_->editor().SetDeleteHooks(std::move(hooks));
+}
 
 void MainWindow::StopRecording(PageNote why) {
   if (macroPage_) macroPage_->recorder().StopRecording(why);

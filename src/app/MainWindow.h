@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -36,6 +37,11 @@ class MainWindow : public QWidget, public CoreView {
     presenterPrints_ = prints;
   }
   MessagePresenter messagePresenter() const { return presenter_; }
+  // How questions are asked (a macro still bound, unwritten macros at Exit Driver): the text
+  // and the buttons offered; the answer is the button chosen. Tests replace it.
+  using QuestionPresenter = std::function<QMessageBox::StandardButton(
+      QWidget* parent, const QString& text, QMessageBox::StandardButtons buttons)>;
+  void SetQuestionPresenter(QuestionPresenter presenter) { question_ = std::move(presenter); }
 
   // The file dialogs of profile import and export; tests replace them.
   void SetFileChooser(ExchangeFileChooser chooser) { fileChooser_ = std::move(chooser); }
@@ -102,12 +108,21 @@ class MainWindow : public QWidget, public CoreView {
   void BuildMenus();
   void AddTrayIcon();
   void OnTrayAction(TrayAction action);
+  // Exit Driver with unwritten macros asks Save, Discard or Cancel; false: the user cancelled.
+  bool ConfirmExit();
+  // The macro editor's Delete: asks before a macro that buttons use goes, and lets the
+  // bindings follow their macros.
+  void WireMacroDelete();
+  // A question box in the interface language (the default QuestionPresenter).
+  QMessageBox::StandardButton AskQuestion(QWidget* parent, const QString& text,
+                                          QMessageBox::StandardButtons buttons);
   // Runs a file dialog of profile or macro exchange after ending a recording (it would take
   // the dialog's keys); empty when cancelled.
   std::string ChooseFile(ExchangeDialog kind);
 
   DriverCore& core_;
   MessagePresenter presenter_;
+  QuestionPresenter question_;
   bool presenterPrints_ = false;
   ExchangeFileChooser fileChooser_ = ChooseExchangeFile;
   // Layouts, shape, paint, input dispatch, function menus (made by the constructor).

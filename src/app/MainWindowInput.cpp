@@ -30,6 +30,10 @@ MainWindowHost MainWindow::SkinHost() {
   host.applyRepeatCount = [this] {
     if (macroPage_) macroPage_->editor().ApplyRepeatCount(core_.paths().MacroFilePath);
   };
+  host.saveMacros = [this] {
+    core_.SaveUserMacros();
+    update();
+  };
   host.toggleRecording = [this] {
     if (macroPage_) macroPage_->recorder().ToggleRecording();
   };
@@ -44,6 +48,7 @@ MainWindowHost MainWindow::SkinHost() {
     display.recording = editor.Recording;
     display.downCount = editor.DownCount;
     display.upCount = editor.UpCount;
+    display.unsaved = core_.MacrosUnsaved();
   };
   host.startPreviewIfIdle = [this] { preview_->StartIfIdle(); };
   host.preview = [this] {

@@ -38,8 +38,12 @@ bool FromThisUser(QLocalSocket* socket) {
 // A folder only this user can enter: the runtime folder, else a private one in /tmp. Empty
 // when neither can be had (the program then runs without the single-instance rule).
 QString PrivateFolder() {
-  const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (!runtime.isEmpty()) return runtime;
+  // Without XDG_RUNTIME_DIR (cron, a bare ssh login) Qt would print a warning of its own and
+  // use a folder of its choice: the fallback is ours, and quiet.
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty()) return runtime;
+  }
   const QString folder = QDir::tempPath() + "/kestran-k510-" + QString::number(getuid());
   const QByteArray path = QFile::encodeName(folder);
   ::mkdir(path.constData(), 0700);

@@ -46,8 +46,10 @@ void MacroEditor::RefreshEventList(int slot) {
   view_.ClearEventList();
   if (!IsMacroSlot(slot)) return;
   const MacroSlot& s = store_.userSlots[slot];
-  if (s.eventCount == 0) return;  // the repeat box keeps its text and state
-  for (int i = 0; i < s.eventCount; ++i) AppendEventRows(slot, i);
+  // A page shown again during a recording lists everything recorded so far.
+  const int count = Recording && slot == RecordingSlot ? RecordedEvents : s.eventCount;
+  if (count == 0) return;  // the repeat box keeps its text and state
+  for (int i = 0; i < count; ++i) AppendEventRows(slot, i);
   if (s.repeatMode == 1) {
     view_.SetRepeatText(std::to_string(s.RepeatCount()));
     view_.SetRepeatEnabled(true);
@@ -147,12 +149,14 @@ void MacroEditor::DeleteMacro() {
   if (Recording || rows == 0) return;
   const int k = ShownMacro();
   if (k < 0 || k >= rows) return;
+  if (deleteHooks_.confirm && !deleteHooks_.confirm(k)) return;
   const int count = UserMacroCount(store_);
   const int j = k == 0 ? 0 : k - 1;
   {
     auto lock = store_.Edit();
     for (int s = k + 1; s < count; ++s) store_.userSlots[s - 1] = store_.userSlots[s];
     store_.currentMacro = j;
+    if (deleteHooks_.renumber) deleteHooks_.renumber(k, count);
   }
   view_.RemoveMacroRow(k);
   view_.SelectMacroRow(j);
@@ -172,6 +176,7 @@ void MacroEditor::DeleteMacro() {
     store_.macroNum = int16_t(std::max(count - 1, 0));
   }
   RefreshEventList(j);
+  if (deleteHooks_.deleted) deleteHooks_.deleted(k, count);
 }
 
 void MacroEditor::ShowNoMacro() {
@@ -194,7 +199,7 @@ void MacroEditor::ApplyRepeatCount(const std::string& macroFilePath) {
     auto lock = store_.Edit();
     store_.userSlots[current].SetRepeatCount(uint16_t(v));
   }
-  SaveMacroFile(macroFilePath, store_);
+  SaveUserMacroFile(macroFilePath, store_);
 }
 
 void MacroEditor::ToggleRepeatMode() {

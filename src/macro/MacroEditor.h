@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "macro/MacroStore.h"
@@ -68,6 +69,19 @@ class MacroEditor {
  public:
   MacroEditor(MacroStore& store, MacroEditorView& view) : store_(store), view_(view) {}
 
+  // What deleting a user macro asks of the rest of the program: buttons name user macros by
+  // number, and the numbers of the later macros drop by one. Empty functions do nothing.
+  struct DeleteHooks {
+    // Before anything changes: false keeps user macro `macro` (the user declined).
+    std::function<bool(int macro)> confirm;
+    // Called with the store's lock held, right after the slots moved: the bindings in memory
+    // follow, so a press played at any moment finds the macro it played before.
+    std::function<void(int deleted, int count)> renumber;
+    // After the delete: the files follow.
+    std::function<void(int deleted, int count)> deleted;
+  };
+  void SetDeleteHooks(DeleteHooks hooks) { deleteHooks_ = std::move(hooks); }
+
   // Rebuilds the event rows of user slot `slot` and shows its repeat settings.
   void RefreshEventList(int slot);
   // The delay row of event i - 1 (when i > 0) and the event row of event i.
@@ -90,6 +104,11 @@ class MacroEditor {
   int UpCount = 0;
   // Set by the recorder while it records.
   bool Recording = false;
+  // The slot a recording goes into and the events recorded so far. The slot's eventCount
+  // stays as it was until Stop (playback never sees a half-made recording), so the rows of
+  // that slot are built from this count while recording.
+  int RecordingSlot = -1;
+  int RecordedEvents = 0;
 
   // Repaints the main window.
   void Invalidate() { view_.Invalidate(); }
@@ -108,6 +127,7 @@ class MacroEditor {
 
   MacroStore& store_;
   MacroEditorView& view_;
+  DeleteHooks deleteHooks_;
 };
 
 }  // namespace kestran

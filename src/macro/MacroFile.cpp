@@ -114,20 +114,46 @@ void LoadConstMacroFile(const std::string& path, MacroStore& store, ShellService
   store.constMacroNum = int16_t(n);
 }
 
-void SaveMacroFile(const std::string& path, const MacroStore& store) {
+bool SaveMacroFile(const std::string& path, const MacroStore& store,
+                   const std::vector<std::pair<std::string, std::string>>& extra) {
   const int n = ClampCount(store.macroNum, kMaxUserMacros);
   IniEditor ini(path);
   ini.WriteInt(kMacroSection, kMacroCountKey, n);
   for (int k = 0; k < n; ++k)
     ini.Write(kMacroSection, std::to_string(k), FormatMacroRecord(store.userSlots[size_t(k)]));
-  ini.Commit();
+  for (const auto& [key, value] : extra) ini.Write(kMacroSection, key, value);
+  return ini.Commit();
+}
+
+std::string UserMacrosImage(const MacroStore& store) {
+  const int n = ClampCount(store.macroNum, kMaxUserMacros);
+  std::string image(1, char(n));
+  for (int k = 0; k < n; ++k) {
+    const auto* bytes = reinterpret_cast<const char*>(&store.userSlots[size_t(k)]);
+    image.append(bytes, sizeof(MacroSlot));
+  }
+  return image;
+}
+
+void MarkUserMacrosSaved(MacroStore& store) {
+  store.userFileImage = UserMacrosImage(store);
+}
+
+bool UserMacrosUnsaved(const MacroStore& store) {
+  return store.userFileImage && *store.userFileImage != UserMacrosImage(store);
+}
+
+bool SaveUserMacroFile(const std::string& path, MacroStore& store) {
+  if (!SaveMacroFile(path, store)) return false;
+  MarkUserMacrosSaved(store);
+  return true;
 }
 
 void RestoreDefaultMacros(const Paths& paths, LanguageMode language, MacroStore& store,
                           ShellServices& shell, const std::function<void()>& afterLoad) {
   LoadMacroFile(paths.DefaultMacroFile(language), store, shell);
   if (afterLoad) afterLoad();
-  SaveMacroFile(paths.UserMacroFile(language), store);
+  SaveUserMacroFile(paths.UserMacroFile(language), store);
 }
 
 void ImportMacros(const std::string& path, MacroStore& store, ShellServices& shell) {

@@ -3,6 +3,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "macro/MacroStore.h"
 #include "settings/ProgramState.h"
@@ -36,8 +38,20 @@ void LoadMacroFile(const std::string& path, MacroStore& store, ShellServices& sh
 // The same for the constant slots and constMacroNum, n clamped to 0..13.
 void LoadConstMacroFile(const std::string& path, MacroStore& store, ShellServices& shell);
 // Writes macroNum and the records of user macros 0..macroNum-1 in one atomic replace; other
-// keys of the file stay. A failed write goes unnoticed.
-void SaveMacroFile(const std::string& path, const MacroStore& store);
+// keys of the file stay. `extra` (key, value) pairs of section Macros go into the same replace.
+// False when the file was not written (the callers do not report it).
+bool SaveMacroFile(const std::string& path, const MacroStore& store,
+                   const std::vector<std::pair<std::string, std::string>>& extra = {});
+
+// What SaveMacroFile would write of the store, as bytes: macroNum and the user slots in use.
+std::string UserMacrosImage(const MacroStore& store);
+// The user macro file now holds the user macros in memory (it was read or written).
+void MarkUserMacrosSaved(MacroStore& store);
+// The user macros in memory differ from what the user macro file was last read or written
+// with: a recording, an edit, an import not yet written. False before the file was first read.
+bool UserMacrosUnsaved(const MacroStore& store);
+// SaveMacroFile to the user macro file, remembered as saved when the write succeeded.
+bool SaveUserMacroFile(const std::string& path, MacroStore& store);
 
 // Factory reset of the macros: the language's default file from the skins folder, then
 // `afterLoad` (refresh the macro list and repaint when the macro page shows; may be empty),

@@ -76,12 +76,14 @@ void MacroRecorder::ToggleRecording() {
     return;
   }
   editor_.Recording = true;
+  editor_.RecordedEvents = 0;
   view_.ShowNote(PageNote::None);
   recordHeldKeys_ = {};
   recordHeldCount_ = 0;
   refusedHeldPresses_ = 0;
   // A macro list row is a user slot 0..11.
   recordSlot_ = std::min(row, kMaxUserMacros - 1);
+  editor_.RecordingSlot = recordSlot_;
   editor_.UpCount = 0;
   editor_.DownCount = 0;
   recordCount_ = 0;
@@ -110,6 +112,10 @@ void MacroRecorder::StopRecording(PageNote why) {
   }
   // The keyboard is the user's again at once, whatever ended the recording.
   if (hook_.IsInstalled()) hook_.Remove();
+  // The list is built anew from the stored macro, its last event selected, so that every row
+  // names the event the context commands act on.
+  editor_.SelectedRow = recordCount_ > 0 ? 2 * recordCount_ - 2 : 0;
+  if (editor_.ShownMacro() == recordSlot_) editor_.RefreshEventList(recordSlot_);
   if (why != PageNote::None) view_.ShowNote(why);
   view_.Invalidate();
 }
@@ -168,6 +174,7 @@ void MacroRecorder::RecordKeyMessage(const KeyMessage& m) {
   lock.unlock();
   editor_.AppendEventRows(recordSlot_, recordCount_);
   ++recordCount_;
+  editor_.RecordedEvents = recordCount_;
   lastKeyMessage_ = m;
   if (Full()) StopRecording(PageNote::RecordingFull);
 }

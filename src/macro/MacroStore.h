@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -94,6 +95,9 @@ struct MacroStore {
   int16_t constMacroNum = 0;
   std::array<MacroSlot, kStoreSlots> constSlots{};
   int32_t currentMacro = 0;
+  // The user macros as the user macro file holds them, as far as this run knows (set when that
+  // file is read or written; see UserMacrosUnsaved). Empty until the first read.
+  std::optional<std::string> userFileImage;
   mutable std::mutex mutex;
 
   std::unique_lock<std::mutex> Edit() const { return std::unique_lock<std::mutex>(mutex); }

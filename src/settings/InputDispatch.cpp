@@ -110,6 +110,13 @@ void InputDispatch::PressAdvanced(int x, int y) {
     return;
   }
   if (PressProfileFile()) return;
+  if (state_.MainHover == MainRegion::kSave) {
+    // The page's edits are saved as well: the profile's (as on the main page) and the macros.
+    SaveProfile(ctx_.configPath, ctx_.CurrentProfile, ctx_.settings);
+    actions_.SaveMacros();
+    actions_.Invalidate(RepaintArea::Whole);
+    return;
+  }
   if (state_.MainHover == MainRegion::kColourTab) {
     LeaveAdvancedPage(Page::Colour);
     EnterColourPage();

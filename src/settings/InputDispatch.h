@@ -60,6 +60,8 @@ class DispatchActions {
   virtual void DeleteMacro() {}
   virtual void ToggleRecording() {}
   virtual void ApplyRepeatCount() {}
+  // The sidebar's Save on the macro page: the user macros are written as Set writes them.
+  virtual void SaveMacros() {}
   virtual void ToggleRepeatMode() {}
   // Modal colour chooser starting at black; false when cancelled.
   virtual bool ChooseColour(uint32_t& /*rgb*/) { return false; }

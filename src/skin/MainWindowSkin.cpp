@@ -309,6 +309,9 @@ void MainWindowSkin::ToggleRecording() {
 void MainWindowSkin::ApplyRepeatCount() {
   Call(host_.applyRepeatCount);
 }
+void MainWindowSkin::SaveMacros() {
+  Call(host_.saveMacros);
+}
 void MainWindowSkin::ToggleRepeatMode() {
   Call(host_.toggleRepeatMode);
 }

@@ -34,6 +34,7 @@ struct MainWindowHost {
   // Called before a dialog opens (a running recording holds the keyboard).
   std::function<void()> beforeDialog;
   std::function<void()> applyRepeatCount;
+  std::function<void()> saveMacros;
   std::function<void()> toggleRepeatMode;
   std::function<void()> createMacroControls;
   std::function<void()> destroyMacroControls;
@@ -133,6 +134,7 @@ class MainWindowSkin : private DispatchActions {
   void DeleteMacro() override;
   void ToggleRecording() override;
   void ApplyRepeatCount() override;
+  void SaveMacros() override;
   void ToggleRepeatMode() override;
   bool ChooseColour(uint32_t& rgb) override;
   void WindowOrigin(int& x, int& y) override;

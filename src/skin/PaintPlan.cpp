@@ -207,6 +207,11 @@ class Planner {
       if (e == AdvancedRegion::kDownCount)
         adv.labels[e] = "[↓]" + std::to_string(in_.macros.downCount);
       if (e == AdvancedRegion::kUpCount) adv.labels[e] = "[↑]" + std::to_string(in_.macros.upCount);
+      if (e == AdvancedRegion::kRepeatCount && in_.macros.unsaved) {
+        // Set writes the macros: while they hold unwritten changes it says so, starred.
+        Label(adv.regions[e], adv.labels[e] + " *", e == ui.AdvancedHover ? kRed : kYellow);
+        continue;
+      }
       Label(adv.regions[e], adv.labels[e], e == ui.AdvancedHover ? kRed : normal);
     }
   }

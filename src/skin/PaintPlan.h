@@ -20,6 +20,7 @@ struct MacroDisplay {
   bool currentRepeat = false;  // repeatMode of user macro currentMacro is 1
   int downCount = 0;
   int upCount = 0;
+  bool unsaved = false;  // the user macros hold changes the user macro file does not
 };
 
 // The colour page's preview swatch (written by its animator).

@@ -12,7 +12,13 @@ namespace kestran {
 
 namespace {
 
-enum PageMask : uint8_t { kOnMain = 1, kOnAdvanced = 2, kOnColour = 4, kOnAll = 7 };
+enum PageMask : uint8_t {
+  kOnMain = 1,
+  kOnAdvanced = 2,
+  kOnMainAndAdvanced = 3,
+  kOnColour = 4,
+  kOnAll = 7
+};
 
 // What a region's checked state follows.
 enum class StateOf : uint8_t {
@@ -62,7 +68,7 @@ namespace C = ColourRegion;
 
 // Every clickable region of the three pages, and nothing else.
 const RoleEntry kRoles[] = {
-    {L::Main, M::kSave, M::kSave, kOnMain, R::Button, S::None, "", ""},
+    {L::Main, M::kSave, M::kSave, kOnMainAndAdvanced, R::Button, S::None, "", ""},
     {L::Main, M::kOk, M::kApply, kOnAll, R::Button, S::None, "", ""},
     {L::Main, M::kFirstProfile, M::kLastProfile, kOnAll, R::RadioButton, S::Profile, "", ""},
     {L::Main, M::kMainTab, M::kColourTab, kOnAll, R::PageTab, S::Page, "", ""},
@@ -128,7 +134,7 @@ void ReplaceAll(std::string& text, const std::string& what, const std::string& w
     text.replace(at, what.size(), with);
 }
 
-std::string Name(const RoleEntry& e, int r, const PaintInputs& in, const SkinLayouts& layouts) {
+std::string BaseName(const RoleEntry& e, int r, const PaintInputs& in, const SkinLayouts& layouts) {
   const SkinLayout& layout = LayoutOf(layouts, e.layout);
   std::string text = IsEnglish(in.language) ? e.english : e.chinese;
   if (text.empty()) return layout.Label(r);
@@ -144,6 +150,14 @@ std::string Name(const RoleEntry& e, int r, const PaintInputs& in, const SkinLay
   }
   ReplaceAll(text, "%l", layout.Label(r));
   return text;
+}
+
+// Set writes the macros; screen readers hear what its star shows.
+std::string Name(const RoleEntry& e, int r, const PaintInputs& in, const SkinLayouts& layouts) {
+  std::string name = BaseName(e, r, in, layouts);
+  if (e.layout == RegionLayoutId::Advanced && r == A::kRepeatCount && in.macros.unsaved)
+    name += IsEnglish(in.language) ? " (macros have unsaved changes)" : "（宏有未保存的更改）";
+  return name;
 }
 
 // Whether the region shows as checked, and whether it can be.

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QWidget>
 #include <QWindow>
@@ -14,6 +15,8 @@
 #include "app/MainWindow.h"
 #include "device/VirtualK510.h"
 #include "macro/MacroFile.h"
+#include "settings/IniFile.h"
+#include "settings/RegionNumbers.h"
 #include "support/FakeShell.h"
 #include "support/TempDir.h"
 
@@ -307,6 +310,51 @@ TEST_F(MacroPageTest, AKeyWithoutAMacroCodeIsWithheldAndThePageSaysSo) {
   EXPECT_EQ(store.userSlots[0].eventCount, 0);
 }
 
+// The event texts of the list's event rows, in order.
+QStringList EventRows(const QListWidget& list) {
+  QStringList rows;
+  for (int i = 0; i < list.count(); i += 2) rows << list.item(i)->text();
+  return rows;
+}
+
+TEST_F(MacroPageTest, APageShownAgainDuringARecordingListsItWholeAndTheMenuActsOnTheRowShown) {
+  constexpr int kEvB = 48, kEvC = 46, kEvD = 32;
+  ShowPage();
+  page.editor().RefreshMacroList();
+  page.recorder().ToggleRecording();
+  TapKey(window, Qt::Key_A, kEvA, QStringLiteral("a"));
+  TapKey(window, Qt::Key_B, kEvB, QStringLiteral("b"));
+  // Another page and back, as the tabs do: the controls hide, then the list is refilled.
+  controls.Hide();
+  ShowPage();
+  page.editor().RefreshMacroList();
+  const QString recorded = QStringLiteral("A[↓] A[↑] B[↓] B[↑]");
+  EXPECT_EQ(EventRows(controls.EventList).join(' '), recorded);
+  EXPECT_EQ(controls.EventList.count(), 7);
+  TapKey(window, Qt::Key_C, kEvC, QStringLiteral("c"));
+  TapKey(window, Qt::Key_D, kEvD, QStringLiteral("d"));
+  EXPECT_EQ(page.editor().DownCount, 4);
+  EXPECT_EQ(page.editor().UpCount, 4);
+  page.recorder().ToggleRecording();
+
+  const QString whole = recorded + QStringLiteral(" C[↓] C[↑] D[↓] D[↑]");
+  EXPECT_EQ(EventRows(controls.EventList).join(' '), whole);
+  ASSERT_EQ(controls.EventList.count(), 15);
+  for (int i = 1; i < 15; i += 2)  // every delay row is the delay of the event above it
+    EXPECT_EQ(controls.EventList.item(i)->text().toStdString(),
+              DelayRowText(store.userSlots[0].Delay(i / 2)));
+  EXPECT_EQ(store.userSlots[0].eventCount, 8);
+
+  // Delete on the row showing D[↓] deletes that press.
+  const int h = controls.EventList.sizeHintForRow(0);
+  ASSERT_TRUE(page.context().RightButtonUp(h, 0, 12 * h + h / 2));
+  ASSERT_EQ(controls.EventList.item(12)->text(), QStringLiteral("D[↓]"));
+  page.context().RunCommand(32781);
+  EXPECT_EQ(EventRows(controls.EventList).join(' '), recorded + QStringLiteral(" C[↓] C[↑] D[↑]"));
+  EXPECT_EQ(store.userSlots[0].eventCount, 7);
+  EXPECT_EQ(store.userSlots[0].events[6].action, kActionRelease);
+}
+
 // First and last column in `band` whose colour differs from `background`; {-1, -1} if none.
 std::pair<int, int> InkColumns(const QImage& image, const QRect& band, QRgb background) {
   std::pair<int, int> ink{-1, -1};
@@ -520,5 +568,189 @@ TEST(MacroPageInWindow, RecordingStopsBeforeTheMacrosAreReplacedOrTheWindowHides
   EXPECT_EQ(controls.EventList.count(), 0);
 }
 
+// Five English macros m0..m4; profile 2 is current. Buttons of several profiles name macros 3
+// (code 44) and 4 (code 45), one a slot beyond the macros (code 50). Main region 0 is Save,
+// advanced region 5 is Set; the fifth button's caption is "Front side".
+void WriteBoundMacros(const test::TempDir& folder) {
+  folder.Write("config.ini",
+               "[Init]\nCurConfig=2\nVER_SEL=1\n"
+               "[Config1]\nK0=1\nK3=45\n"
+               "[Config2]\nK0=1\nK4=45\nK5=44\n"
+               "[Config4]\nK0=44\n"
+               "[Config5]\nK0=1\nK2=42\nK3=50\n"
+               "[Config6]\nK0=1\nK4=45\n");
+  folder.Write("skins/INI_EN/skin_main_en.ini",
+               "[BUTTONPOS]\n0=save,300,0,20,10,Save,\n38=caption,0,0,0,0,Front side,\n");
+  folder.Write("skins/INI_EN/skin_advance_en.ini",
+               "[BUTTONPOS]\n5=set,300,20,20,10,Set,\n"
+               "[EDIT]\n2=spare,0,0,10,10,,\n3=repeat,10,10,40,20,,\n4=name,10,40,100,20,,\n"
+               "[MACRODISPLAY]\n1=macros,10,70,100,100,,\n2=events,120,70,100,100,,\n");
+  for (const char* name : {"skins/INI_EN/skin_color_en.ini", "skins/INI_EN/LBWarning_en.ini"})
+    folder.Write(name, "[BUTTONPOS]\n");
+  std::string macros = "[Macros]\nmacroNum=5\n";
+  for (int i = 0; i < 5; ++i) {
+    MacroSlot slot{};
+    SetMacroName(slot, u"m" + std::u16string(1, char16_t(u'0' + i)));
+    slot.eventCount = uint8_t(i);
+    macros += std::to_string(i) + "=" + FormatMacroRecord(slot) + "\n";
+  }
+  folder.Write("Macro_EN.dat", macros);
+  folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
+}
+
+std::u16string NameOfMacroFor(const MacroStore& store, int code) {
+  const MacroBinding bound = MacroForCode(store, code);
+  return bound.slot ? MacroName(*bound.slot) : u"";
+}
+
+TEST(MacroPageInWindow, ButtonsFollowTheirMacrosWhenOneIsDeletedNowAndAfterARestart) {
+  test::TempDir folder;
+  WriteBoundMacros(folder);
+  const std::string config = folder.path() + "/config.ini";
+  const std::string macroFile = folder.path() + "/Macro_EN.dat";
+  {
+    WindowOnVirtualMouse run(folder);
+    MainWindow& window = run.window;
+    QStringList questions;
+    QMessageBox::StandardButton answer = QMessageBox::No;
+    window.SetQuestionPresenter([&](QWidget*, const QString& text, QMessageBox::StandardButtons) {
+      questions << text;
+      return answer;
+    });
+    ASSERT_TRUE(run.core.Start());
+    run.core.settings().K[1] = 44;  // an edit of the shown profile, not saved
+    window.skin().dispatch().EnterAdvancedPage();
+    MacroEditor& editor = window.macroPage()->editor();
+    window.macroControls()->MacroList.setCurrentRow(3);  // "m3"
+
+    editor.DeleteMacro();  // declined
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0],
+              QStringLiteral("The macro \"m3\" is bound to these buttons: Profile 2: Button 2, "
+                             "Button 6; Profile 4: Button 1.\nDelete it? These buttons will then "
+                             "do nothing."));
+    EXPECT_EQ(run.core.macros().macroNum, 5);
+
+    answer = QMessageBox::Yes;
+    editor.DeleteMacro();
+    EXPECT_EQ(run.core.macros().macroNum, 4);
+    // In memory, as the action thread plays them.
+    const ProfileSettings& shown = run.core.settings();
+    EXPECT_EQ(shown.K[1], 0);
+    EXPECT_EQ(shown.K[5], 0);
+    EXPECT_EQ(NameOfMacroFor(run.core.macros(), shown.K[4]), u"m4");
+    // config.ini in every profile and the applied snapshot; the macro file agrees.
+    const struct {
+      const char* section;
+      const char* key;
+      int code;
+    } bound[] = {{"Config1", "K3", 44}, {"Config2", "K4", 44}, {"Config2", "K5", 0},
+                 {"Config4", "K0", 0},  {"Config5", "K2", 42}, {"Config5", "K3", 50},
+                 {"Config6", "K4", 44}, {"Config2", "K0", 1}};
+    for (const auto& b : bound)
+      EXPECT_EQ(ReadProfileInt(config, b.section, b.key, 5), b.code) << b.section << b.key;
+    EXPECT_EQ(ReadProfileString(macroFile, "Macros", "renumber", 64), "");
+    EXPECT_EQ(run.core.MacrosUnsaved(), false);
+
+    // The Chinese question names the profiles and buttons too.
+    run.core.LanguageRecord() = LanguageMode::Chinese;
+    window.macroControls()->MacroList.setCurrentRow(3);  // "m4", on profile 2's Front side
+    answer = QMessageBox::No;
+    editor.DeleteMacro();
+    ASSERT_EQ(questions.size(), 3);
+    EXPECT_EQ(questions[2],
+              QString::fromUtf8("宏“m4”已设定给以下按键：配置1：按键4；配置2："
+                                "Front side。\n删除此宏吗？删除后这些按键将没有功能。"));
+    run.core.LanguageRecord() = LanguageMode::English;
+    // A macro no button uses goes without a question.
+    window.macroControls()->MacroList.setCurrentRow(0);
+    editor.DeleteMacro();
+    EXPECT_EQ(questions.size(), 3);
+    EXPECT_EQ(ReadProfileInt(config, "Config1", "K3", 5), 43);
+  }
+  WindowOnVirtualMouse restarted(folder);
+  ASSERT_TRUE(restarted.core.Start());
+  EXPECT_EQ(restarted.core.macros().macroNum, 3);
+  EXPECT_EQ(NameOfMacroFor(restarted.core.macros(), restarted.core.settings().K[4]), u"m4");
+}
+
+// The accessible name of the advanced page's Set region.
+std::string SetRegionName(MainWindow& window) {
+  for (const ClickableRegion& r : window.skin().Regions())
+    if (r.key == RegionKey{RegionLayoutId::Advanced, AdvancedRegion::kRepeatCount}) return r.name;
+  return "(no Set region)";
+}
+
+TEST(MacroPageInWindow, UnwrittenMacrosShowOnThePageSaveWritesThemAndExitAsks) {
+  test::TempDir folder;
+  WriteBoundMacros(folder);
+  const std::string macroFile = folder.path() + "/Macro_EN.dat";
+  const auto repeatModeInFile = [&] {
+    MacroStore store;
+    test::FakeShell shell;
+    LoadMacroFile(macroFile, store, shell);
+    return int(store.userSlots[4].repeatMode);
+  };
+  WindowOnVirtualMouse run(folder);
+  MainWindow& window = run.window;
+  std::vector<QMessageBox::StandardButton> answers;
+  QStringList questions;
+  window.SetQuestionPresenter([&](QWidget*, const QString& text, QMessageBox::StandardButtons) {
+    questions << text;
+    const QMessageBox::StandardButton answer = answers.front();
+    answers.erase(answers.begin());
+    return answer;
+  });
+  ASSERT_TRUE(run.core.Start());
+  window.skin().dispatch().EnterAdvancedPage();
+  MacroEditor& editor = window.macroPage()->editor();
+  EXPECT_EQ(SetRegionName(window), "Set repeat count");
+
+  editor.ToggleRepeatMode();  // macro m4 now repeats, in memory only
+  EXPECT_TRUE(run.core.MacrosUnsaved());
+  EXPECT_EQ(SetRegionName(window), "Set repeat count (macros have unsaved changes)");
+  editor.ToggleRepeatMode();  // back as the file has it
+  EXPECT_FALSE(run.core.MacrosUnsaved());
+  editor.ToggleRepeatMode();
+
+  // The sidebar's Save on the macro page writes them as Set does.
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kSave}));
+  EXPECT_FALSE(run.core.MacrosUnsaved());
+  EXPECT_EQ(repeatModeInFile(), 1);
+  EXPECT_EQ(SetRegionName(window), "Set repeat count");
+
+  // Exit Driver asks while changes are unwritten: Cancel goes on, Discard ends without them.
+  editor.ToggleRepeatMode();
+  QAction* exitDriver = window.tray().Popup()->actions().at(2);
+  answers = {QMessageBox::Cancel, QMessageBox::Discard};
+  exitDriver->trigger();
+  EXPECT_FALSE(run.core.HasEnded());
+  ASSERT_EQ(questions.size(), 1);
+  EXPECT_EQ(questions[0], QStringLiteral("The macros have changes that are not saved. Save them "
+                                         "before the driver exits?"));
+  exitDriver->trigger();
+  EXPECT_TRUE(run.core.HasEnded());
+  EXPECT_EQ(repeatModeInFile(), 1);
+}
+
+TEST(MacroPageInWindow, AnEndBySignalOrRemovalWritesTheRecordingInProgress) {
+  test::TempDir folder;
+  WriteBoundMacros(folder);
+  WindowOnVirtualMouse run(folder);
+  ASSERT_TRUE(run.core.Start());
+  run.window.show();
+  run.window.skin().dispatch().EnterAdvancedPage();
+  MacroPage& page = *run.window.macroPage();
+  page.recorder().ToggleRecording();
+  ASSERT_TRUE(page.recorder().Recording());
+  constexpr int kEvK = 37;
+  TapKey(run.window, Qt::Key_K, kEvK, QStringLiteral("k"));
+  run.core.ExitDriver();  // what SIGTERM and SIGHUP run
+  MacroStore store;
+  test::FakeShell shell;
+  LoadMacroFile(folder.path() + "/Macro_EN.dat", store, shell);
+  EXPECT_EQ(store.userSlots[4].eventCount, 2);
+  EXPECT_EQ(store.userSlots[4].events[0].code, 14);  // K
+}
 }  // namespace
 }  // namespace kestran

@@ -36,11 +36,20 @@ run unknown 2 '' "^Unknown option '--bogus'\.$" --bogus
 run bad-profile 2 '' "'9' is not a profile" --apply 9
 run apply-hidden 2 '' 'cannot be combined' --apply --hidden
 [ "$(wc -l <"$out/unknown.err")" -eq 2 ] || fail "unknown: more than the message and the hint"
+# Without XDG_RUNTIME_DIR (cron, a bare ssh login) stderr holds our lines only, not Qt's
+# complaint about the variable: here, in the failed --apply below and in apply-current.
+no_runtime=$(mktemp -d /tmp/kestran-e2e-tmp-XXXXXX)
+XDG_RUNTIME_DIR='' TMPDIR=$no_runtime run bad-number 2 '' "^'9' is not a profile" --apply 9
+XDG_RUNTIME_DIR='' TMPDIR=$no_runtime run bad-text 2 '' "^'abc' is not a profile" --apply abc
+for name in bad-number bad-text; do
+  [ "$(wc -l <"$out/$name.err")" -eq 2 ] || fail "$name: more than the message and the hint"
+done
 
 # Without a mouse (hidraw, no K510): --apply and --hidden fail with one line, no dialog.
 if ! has_k510; then
   unset KESTRAN_VIRTUAL_MOUSE
-  run apply-no-mouse 1 '' 'Please plug-in【Tavrin K510】USB Mouse' --apply 2
+  XDG_RUNTIME_DIR='' TMPDIR=$no_runtime run apply-no-mouse 1 '' '^Please plug-in【Tavrin K510】USB Mouse$' --apply 2
+  [ "$(wc -l <"$out/apply-no-mouse.err")" -eq 1 ] || fail "apply: not one line: $(cat "$out/apply-no-mouse.err")"
   start_xvfb
   run hidden-no-mouse 1 '' '^Please plug-in【Tavrin K510】USB Mouse$' --hidden
   [ "$(wc -l <"$out/hidden-no-mouse.err")" -eq 1 ] || fail "hidden: not one line: $(cat "$out/hidden-no-mouse.err")"
@@ -53,7 +62,7 @@ export KESTRAN_VIRTUAL_MOUSE=$mouse
 run apply-2 0 '^Profile 2 sent to the Tavrin K510\.$' '' --apply 2
 [ "$(reports "$mouse")" -eq 21 ] || fail "apply 2: $(reports "$mouse") reports, expected 21"
 [ "$(curconfig)" = 2 ] || fail "apply 2: CurConfig is $(curconfig)"
-run apply-current 0 '^Profile 2 sent' '' --apply
+XDG_RUNTIME_DIR='' TMPDIR=$no_runtime run apply-current 0 '^Profile 2 sent' '' --apply
 [ "$(reports "$mouse")" -eq 42 ] || fail "apply: $(reports "$mouse") reports, expected 42"
 
 # A hidden instance on the virtual mouse: tray only, no window.

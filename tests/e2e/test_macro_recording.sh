@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # A new user makes a macro from the window alone: add it, record "a" (held long enough to
-# repeat), Shift+1 and Return with real X key events, insert a left-button press after the last
+# repeat), Shift+1 and Return with real X key events (visiting another page in between), insert a left-button press after the last
 # event and set the first delay to 250 ms through the event list's menu and editor, save, bind it
 # to slot 3 through the function menu, apply, and press the button on the virtual mouse: the
 # replay in reports.log is exactly what was recorded.
@@ -47,6 +47,10 @@ click_region "$win" "$adv_ini" 2  # Add
 click_region "$win" "$adv_ini" 4  # Record
 # "a" held for 0.9 s: the X server repeats it; the recording keeps one press.
 key_tap a 0.9
+# The lighting page and back while recording: the list shows the whole recording again, and the
+# rows used below name the events they show.
+click_region "$win" "$main_ini" 11
+click_region "$win" "$main_ini" 10
 xdotool keydown Shift_L
 sleep 0.1  # the time Shift is held before "1": part of the recorded input
 key_tap 1
@@ -152,7 +156,8 @@ wait_until 30 k3_bound || true
 # of the keys held, the inserted left-button press, then everything released.
 start=$(report_count "$vm")
 echo "06 F5 01 00 00 00 00 00" > "$vm/input"
-for _ in $(seq 100); do
+# The recorded pauses include the page switch, which takes seconds on a loaded machine.
+for _ in $(seq 900); do
   [ "$(report_count "$vm")" -ge $((start + 11)) ] && break
   sleep 0.1
 done

@@ -196,6 +196,8 @@ TEST_F(MainPainterTest, LabelTextsAndColours) {
   macros.recording = true;
   macros.downCount = 3;
   macros.upCount = 4;
+  macros.unsaved = true;
+  layouts.AdvancedLayout.labels[A::kRepeatCount] = "Set";
   auto labels = [&] {
     std::map<std::string, uint32_t> out;
     for (const PaintOp& op : Plan())
@@ -216,6 +218,9 @@ TEST_F(MainPainterTest, LabelTextsAndColours) {
   EXPECT_EQ(adv["123ms"], kRed);
   EXPECT_EQ(adv.count("[↓]3"), 1u);
   EXPECT_EQ(adv.count("[↑]4"), 1u);
+  EXPECT_EQ(adv["Set *"], kYellow);  // the macros have unwritten changes
+  EXPECT_EQ(adv.count("Set"), 0u);
+  EXPECT_EQ(layouts.AdvancedLayout.labels[A::kRepeatCount], "Set") << "the layout keeps its text";
   EXPECT_EQ(adv.count("main text"), 0u);
   EXPECT_EQ(adv["Title"], kYellow);
   EXPECT_EQ(layouts.AdvancedLayout.labels[A::kFireTime], "123ms");

@@ -113,6 +113,8 @@ TEST(SkinAssets, LabelsAndNamesFitTheirPlaces) {
     fit.Expect(english ? "Stop" : QString::fromUtf8("停止"), adv[4].rect.width() - 24,
                adv[4].rect.height(), lang + "stop");
     fit.Expect("300ms", adv[33].rect.width(), adv[33].rect.height(), lang + "fire time");
+    fit.Expect(adv[5].label + " *", adv[5].rect.width(), adv[5].rect.height() + 4,
+               lang + "set, starred while macros are unsaved");
     fit.Expect(QString::fromUtf8("[↓]254"), adv[43].rect.width(), adv[43].rect.height(),
                lang + "down count");
     fit.Expect(QString::fromUtf8("[↑]254"), adv[44].rect.width(), adv[44].rect.height(),
