@@ -149,7 +149,7 @@ void DriverCore::ExitDriver() {
   // The device threads end first: a playing macro sends its releases, a save of config.ini in
   // progress completes (no temporary file is left behind), and nothing sends after the
   // driver-exit report. A listener stuck in a read is left after the limit (see main).
-  if (threads_) threadsEnded_ = threads_->Stop(kListenerStopWait);
+  if (threads_) threadsEnded_ = threads_->Stop(kListenerStopWait) && threadsEnded_;
   // A profile applied once stays in effect: no driver-exit report, the desktop keeps it too.
   if (mode_ == CoreMode::Serve && system_) ExitDevice(link_, *system_);
   if (mode_ == CoreMode::ApplyOnce) link_.Release();  // the nodes and the lock go now
@@ -227,6 +227,7 @@ void DriverCore::OnSessionActive(bool active) {
     // No press is acted on, and the nodes close only once no thread reads them.
     const bool stopped = !threads_ || threads_->Stop(kListenerStopWait);
     threads_.reset();
+    if (!stopped) threadsEnded_ = false;  // the listener left behind still runs (see main)
     if (stopped)
       link_.Release();
     else
