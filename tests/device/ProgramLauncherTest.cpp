@@ -140,7 +140,7 @@ TEST(SystemProgramLauncher, StartedProgramGetsOnlyStandardDescriptorsAndItsOwnSe
 TEST(SystemProgramLauncher, AProgramThatCannotBeExecutedIsReportedWithItsReason) {
   test::TempDir dir;
   dir.Write("not-executable", "#!/bin/sh\n");
-  dir.Write("garbage", std::string("\x7f\x01\x02\x03 not a program", 20));
+  dir.Write("garbage", "\x7f\x01\x02\x03 not a program");
   ::chmod(dir.File("garbage").c_str(), 0755);
   const struct {
     std::string path;
