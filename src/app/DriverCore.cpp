@@ -43,40 +43,94 @@ void DriverCore::SetDeviceServices(std::unique_ptr<HidServices> hid,
   system_ = std::move(system);
 }
 
+std::vector<DriverCore::StartStep> DriverCore::StartSteps() {
+  using enum StartStepResult;
+  const bool serve = mode_ == CoreMode::Serve;
+  std::vector<StartStep> steps = {
+      {"services",
+       [this, serve] {
+         // The records start out at their defaults in the constructor.
+         events_.Clear();
+         if (!hid_) hid_ = CreateHidServices();
+         if (!system_) system_ = CreateSystemMouseSettings();
+         // The device threads start before the mouse is opened: they wait for its collections.
+         if (serve) StartDeviceThreads();
+         // A renumbering of the buttons' macros that a crash interrupted is finished before
+         // the profiles are read.
+         if (serve) RepairMacroBindings();
+         return Next;
+       }},
+      {"config",
+       [this] {
+         // Settings of all profiles, the current profile and the language from config.ini.
+         const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
+         CurrentProfile_ = start.CurrentProfile;
+         language_ = start.Language;
+         return Next;
+       }},
+      {"view",
+       [this] {
+         if (view_) view_->BuildView();
+         paths_.MacroFilePath = paths_.UserMacroFile(language_);
+         return Next;
+       }},
+  };
+  if (serve) {
+    // Each file's message box may be answered by an end (a signal while it is open).
+    steps.push_back({"user macros", [this] {
+                       LoadMacroFile(paths_.MacroFilePath, macros_, *this);
+                       MarkUserMacrosSaved(macros_);
+                       return Next;
+                     }});
+    steps.push_back({"constant macros", [this] {
+                       LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
+                       return Next;
+                     }});
+  }
+  steps.push_back({"macros view", [this] {
+                     if (view_) view_->MacrosLoaded();
+                     return Next;
+                   }});
+  steps.push_back({"device", [this, serve] {
+                     const bool found = FindDevice();
+                     // Applying once, Apply tells what was found.
+                     if (!serve) return Done;
+                     if (!found) {  // no mouse plugged in: say so and end
+                       ShowMessage(PlugInMessage(language_));
+                       ExitDriver();
+                       return Done;
+                     }
+                     if (const DeviceAccess access = DiscoveryOutcome(link_);
+                         access != DeviceAccess::Usable) {
+                       // Running on would report every change as applied while nothing
+                       // reaches the mouse.
+                       ShowUnusableDevice(access);
+                       ExitDriver();
+                       return Done;
+                     }
+                     return Next;
+                   }});
+  steps.push_back({"upload", [this] {
+                     QThread::msleep(5);  // a short pause between opening the mouse and the upload
+                     UploadSettings();
+                     return Next;
+                   }});
+  steps.push_back({"started", [this] {
+                     if (view_) view_->Started();
+                     return Next;
+                   }});
+  return steps;
+}
+
 bool DriverCore::Start() {
-  // The records start out at their defaults in the constructor.
-  events_.Clear();
-  if (!hid_) hid_ = CreateHidServices();
-  if (!system_) system_ = CreateSystemMouseSettings();
-  // The device threads start before the mouse is opened: they wait for its collections.
-  if (mode_ == CoreMode::Serve) StartDeviceThreads();
-  if (mode_ == CoreMode::Serve) RepairMacroBindings();
-  // Settings of all profiles, the current profile and the language from config.ini.
-  const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
-  CurrentProfile_ = start.CurrentProfile;
-  language_ = start.Language;
-  if (view_) view_->BuildView();
-  if (ended_) return false;
-  paths_.MacroFilePath = paths_.UserMacroFile(language_);
-  if (mode_ == CoreMode::Serve) LoadMacroFiles();
-  if (view_) view_->MacrosLoaded();
-  const bool found = FindDevice();
-  // Applying once, Apply tells what was found.
-  if (mode_ == CoreMode::ApplyOnce) return true;
-  if (!found) {  // no mouse plugged in: say so and end
-    ShowMessage(PlugInMessage(language_));
-    ExitDriver();
-    return false;
+  // An end may begin inside any step (a message box is open while a signal comes, a missing
+  // skin file): nothing after that step runs, so the mouse is not opened nor the profile applied
+  // after the desktop's own values were put back.
+  for (const StartStep& step : StartSteps()) {
+    if (ended_) break;
+    ranSteps_.push_back(step.name);
+    if (step.run() == StartStepResult::Done) break;
   }
-  if (const DeviceAccess access = DiscoveryOutcome(link_); access != DeviceAccess::Usable) {
-    // Running on would report every change as applied while nothing reaches the mouse.
-    ShowUnusableDevice(access);
-    ExitDriver();
-    return false;
-  }
-  QThread::msleep(5);  // a short pause between opening the mouse and the first upload
-  UploadSettings();
-  if (view_) view_->Started();
   return !ended_;
 }
 
@@ -98,6 +152,10 @@ void DriverCore::ExitDriver() {
   ended_ = true;
   if (view_) view_->Ending();
   SaveMacrosAtEnd();
+  // The device threads end first: a playing macro sends its releases, a save of config.ini in
+  // progress completes (no temporary file is left behind), and nothing sends after the
+  // driver-exit report. A listener stuck in a read is left after the limit (see main).
+  if (threads_) threadsEnded_ = threads_->Stop(kListenerStopWait) && threadsEnded_;
   // A profile applied once stays in effect: no driver-exit report, the desktop keeps it too.
   if (mode_ == CoreMode::Serve && system_) ExitDevice(link_, *system_);
   if (mode_ == CoreMode::ApplyOnce) link_.Release();  // the nodes and the lock go now
@@ -123,12 +181,6 @@ void DriverCore::StartDeviceThreads() {
       link_, settings_, macros_, events_, paths_.ConfigPath, CurrentProfile_,
       [this] { RequestRepaint(); }, launcher_.get(), MakeCallingThreadRealtime});
   threads_->Start();
-}
-
-void DriverCore::LoadMacroFiles() {
-  LoadMacroFile(paths_.MacroFilePath, macros_, *this);
-  MarkUserMacrosSaved(macros_);
-  LoadConstMacroFile(paths_.ConstMacroPath, macros_, *this);
 }
 
 bool DriverCore::FindDevice() {
@@ -181,6 +233,7 @@ void DriverCore::OnSessionActive(bool active) {
     // No press is acted on, and the nodes close only once no thread reads them.
     const bool stopped = !threads_ || threads_->Stop(kListenerStopWait);
     threads_.reset();
+    if (!stopped) threadsEnded_ = false;  // the listener left behind still runs (see main)
     if (stopped)
       link_.Release();
     else

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -75,11 +76,14 @@ class DriverCore : public QObject, public ShellServices {
   // The view stays attached for the life of the core (or until it attaches nullptr).
   void Attach(CoreView* view) { view_ = view; }
 
-  // Runs the start-up steps in order. Serve: false when the program has ended during start-up
-  // (no mouse, a mouse this user cannot drive, or a required skin file missing): the caller
-  // returns without an event loop. ApplyOnce: reads config.ini and looks for the mouse; Apply
-  // tells what was found.
+  // Runs the start-up steps in order (see StartSteps), checking before each one whether an end
+  // has begun and stopping there. Serve: false when the program has ended during start-up (no
+  // mouse, a mouse this user cannot drive, a required skin file missing, a signal while a
+  // message box was open): the caller returns without an event loop. ApplyOnce: reads
+  // config.ini and looks for the mouse; Apply tells what was found.
   bool Start();
+  // The names of the start-up steps that ran, in order.
+  const std::vector<std::string>& StartedSteps() const { return ranSteps_; }
   // Fast user switching, followed on `bus` (logind) once the start-up is done.
   void WatchSession(const QDBusConnection& bus);
 
@@ -126,6 +130,9 @@ class DriverCore : public QObject, public ShellServices {
   bool HasEnded() const { return ended_; }
   // A press of the mouse is being handled (a macro may be playing): no profile switch now.
   bool PressInHand() const { return events_.pending.load(); }
+  // After ExitDriver: false when a device thread could not be stopped in time (a listener
+  // stuck in a read); the process then must not run static destructors under it.
+  bool DeviceThreadsEnded() const { return threadsEnded_; }
   CoreMode Mode() const { return mode_; }
   const Paths& paths() const { return paths_; }
   ProfileSettings& settings() { return settings_; }
@@ -143,8 +150,17 @@ class DriverCore : public QObject, public ShellServices {
   void Ended();
 
  private:
+  // One step of the start-up. Done: the start-up is over (ApplyOnce after the mouse was looked
+  // for, or the step ended the program).
+  enum class StartStepResult { Next, Done };
+  struct StartStep {
+    const char* name;
+    std::function<StartStepResult()> run;
+  };
+  // services, config, view, user macros and constant macros (Serve), macros view, device,
+  // upload, started.
+  std::vector<StartStep> StartSteps();
   void StartDeviceThreads();
-  void LoadMacroFiles();
   // Finishes a renumbering of the buttons' macros that a crash interrupted (before the
   // profiles are read).
   void RepairMacroBindings();
@@ -177,10 +193,12 @@ class DriverCore : public QObject, public ShellServices {
   MacroStore macros_;
   DeviceEventState events_;
   std::unique_ptr<ProgramLauncher> launcher_;
-  // Stopped only while the session is inactive; otherwise they end with the process.
+  // Stopped while the session is inactive and by ExitDriver.
   std::unique_ptr<DeviceThreads> threads_;
   bool sessionActive_ = true;
   bool ended_ = false;
+  bool threadsEnded_ = true;
+  std::vector<std::string> ranSteps_;
   std::unique_ptr<PowerEvents> power_;
   std::unique_ptr<SessionActivity> session_;
 };

@@ -1,5 +1,6 @@
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +9,8 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "settings/ConfigFile.h"
@@ -35,31 +38,58 @@ bool FromThisUser(QLocalSocket* socket) {
          cred.uid == getuid();
 }
 
-// A folder only this user can enter: the runtime folder, else a private one in /tmp. Empty
-// when neither can be had (the program then runs without the single-instance rule).
-QString PrivateFolder() {
-  // Without XDG_RUNTIME_DIR (cron, a bare ssh login) Qt would print a warning of its own and
-  // use a folder of its choice: the fallback is ours, and quiet.
-  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (!runtime.isEmpty()) return runtime;
-  }
-  const QString folder = QDir::tempPath() + "/kestran-k510-" + QString::number(getuid());
-  const QByteArray path = QFile::encodeName(folder);
-  ::mkdir(path.constData(), 0700);
+// Why `path` cannot be this user's private folder, creating it (mode 0700) when it is missing;
+// empty when it can. A folder someone else made first, or a link in its place, is refused: its
+// owner could read the lock and take the socket's name.
+QString WhyNotPrivate(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+    return QStringLiteral("cannot be created (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
+  const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    return QStringLiteral("is not a folder (%1)").arg(QString::fromLocal8Bit(strerror(errno)));
   struct stat st {};
-  if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
-      (st.st_mode & 077) == 0)
-    return folder;
-  qCWarning(LogCategory(DiagArea::App))
-      << "no private runtime folder (set XDG_RUNTIME_DIR):" << folder
-      << "is not usable; single instance is off";
-  return {};
+  QString why;
+  if (::fstat(fd, &st) != 0)
+    why = QString::fromLocal8Bit(strerror(errno));
+  else if (st.st_uid != ::geteuid())
+    why = QStringLiteral("belongs to user %1").arg(st.st_uid);
+  else if ((st.st_mode & 077) != 0 && ::fchmod(fd, st.st_mode & 07700) != 0)
+    why = QStringLiteral("is open to other users (mode %1)")
+              .arg(st.st_mode & 07777, 4, 8, QChar('0'));
+  ::close(fd);
+  return why;
+}
+
+// The runtime folder when the session has one (its manager made it ours); else a folder of our
+// own in /tmp, else one under the user's cache folder, which no other user can take first.
+QStringList RuntimeFolderCandidates() {
+  QStringList candidates;
+  if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+    candidates << QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  candidates << QDir::tempPath() + "/kestran-k510-" + QString::number(::geteuid());
+  const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+  if (!cache.isEmpty() && QDir().mkpath(cache)) candidates << cache + "/kestran-k510-runtime";
+  candidates.removeAll(QString());
+  return candidates;
 }
 }  // namespace
 
+QString FirstPrivateFolder(const QStringList& candidates) {
+  for (const QString& folder : candidates) {
+    const QString why = WhyNotPrivate(folder);
+    if (why.isEmpty()) return folder;
+    qCWarning(LogCategory(DiagArea::App)).noquote()
+        << "not using" << folder << "for the single-instance lock: it" << why;
+  }
+  qCWarning(LogCategory(DiagArea::App))
+      << "no private folder for the single-instance lock (set XDG_RUNTIME_DIR); single instance "
+         "is off";
+  return {};
+}
+
 SingleInstance::SingleInstance(QString name, QString folder) {
-  if (folder.isEmpty()) folder = PrivateFolder();
+  if (folder.isEmpty()) folder = FirstPrivateFolder(RuntimeFolderCandidates());
   if (folder.isEmpty()) return;
   socketPath_ = folder + "/" + name + ".socket";
   lock_ = std::make_unique<QLockFile>(folder + "/" + name + ".lock");

@@ -3,6 +3,7 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,6 +20,11 @@ namespace kestran {
 // later start's activation token, which lets the first copy activate its window where a
 // client may not do that by itself); "apply" or "apply N" uploads a profile and is answered
 // with one line, "ok <text>" or "error <text>".
+// The first of `candidates` that is, or can be made, a folder only this user can enter: owned by
+// the user, mode 0700 (an own folder open to others is made 0700), not a link. Each one refused
+// leaves a warning saying why (another user made it first); empty when none can be used.
+QString FirstPrivateFolder(const QStringList& candidates);
+
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -30,7 +36,8 @@ class SingleInstance : public QObject {
   // token: the later start's activation token, empty when it had none (or a malformed one).
   using RestoreHandler = std::function<void(const QByteArray& token)>;
 
-  // folder: where the lock and the socket live; empty for the user's runtime folder.
+  // folder: where the lock and the socket live; empty for the user's runtime folder, else a
+  // private folder in /tmp, else one in the user's cache folder (see FirstPrivateFolder).
   explicit SingleInstance(QString name = QStringLiteral("kestran-k510"), QString folder = {});
   ~SingleInstance() override;
 

@@ -1,3 +1,4 @@
+#include <unistd.h>
 #include <QApplication>
 #include <QDBusConnection>
 #include <QFileInfo>
@@ -105,6 +106,21 @@ void ReleaseHeldMessages() {
   g_held.clear();
 }
 
+// The way out of a serving run. ExitDriver stopped and joined the device threads, so returning
+// from main (static destructors: the file-write mutex, the write seam, logging) is safe. When a
+// thread could not be stopped within its limit (a listener stuck in a read of the mouse), those
+// destructors would run under it: everything is written and flushed by then, so the process
+// leaves with _exit instead.
+int LeaveAfterEnd(kestran::DriverCore& core, int status) {
+  core.ExitDriver();  // already run, unless the event loop was left some other way
+  if (core.DeviceThreadsEnded()) return status;
+  qCWarning(kestran::LogCategory(kestran::DiagArea::Device))
+      << "a device thread did not stop: leaving without destructors";
+  std::fflush(stdout);
+  std::fflush(stderr);
+  ::_exit(status);
+}
+
 int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   // Started without a desktop (an ssh login's service manager, a greeter): nothing to show.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
@@ -137,7 +153,9 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   auto* core = new kestran::DriverCore(kestran::ResolveProgramPaths(app.applicationDirPath()));
   // From here on a signal ends the program as "Exit Driver" does (set before the start-up, so
   // one that arrives during it waits for the event loop).
-  kestran::ExitSignals exitSignals([core](int) {
+  bool endedBySignal = false;
+  kestran::ExitSignals exitSignals([core, &endedBySignal](int) {
+    endedBySignal = !core->HasEnded() || endedBySignal;
     core->ExitDriver();
     QApplication::exit(0);
   });
@@ -148,7 +166,10 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   const auto presenter = window->messagePresenter();
   if (hidden)
     window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); }, true);
-  if (!core->Start()) return hidden ? kestran::kExitFailure : 0;
+  // Ended during start-up: by a signal (an orderly end, status 0), or for want of a usable
+  // mouse or skin file, which an automatic start reports as a failure.
+  if (!core->Start())
+    return LeaveAfterEnd(*core, hidden && !endedBySignal ? kestran::kExitFailure : 0);
   window->SetMessagePresenter(presenter);
   // Fast user switching: the mouse is left to the user whose session has the seat.
   core->WatchSession(QDBusConnection::systemBus());
@@ -160,7 +181,7 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
                                            kestran::ApplyMessage(result, core->Language())};
   });
   if (!hidden) window->show();
-  return app.exec();
+  return LeaveAfterEnd(*core, app.exec());
 }
 
 }  // namespace

@@ -67,22 +67,9 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsLink(const std::string& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
-
 // Where the kernel says an open descriptor leads (its links resolved).
 std::string ProcPath(int fd) {
   return "/proc/self/fd/" + std::to_string(fd);
-}
-
-std::optional<std::string> LinkText(const std::string& link) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t n = ::readlink(link.c_str(), text.data(), text.size());
-  if (n < 0 || static_cast<size_t>(n) >= text.size()) return std::nullopt;
-  text.resize(static_cast<size_t>(n));
-  return text;
 }
 
 std::string RandomSuffix() {
@@ -119,12 +106,69 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// Removes the empty file created for a dangling link when the save then failed.
-void RemoveIfEmpty(int dir, const std::string& name, const FileIdentity& created) {
-  struct stat st {};
-  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && st.st_size == 0 &&
-      st.st_dev == created.device && st.st_ino == created.inode)
-    ::unlinkat(dir, name.c_str(), 0);
+// A link in a sticky folder that everyone may write to (/tmp) is followed only when the caller
+// or the folder's owner owns it: anyone can plant a link there, and following it would let them
+// choose which of the caller's files gets written. This is the kernel's protected_symlinks rule,
+// kept here because that setting may be off (containers, some distributions).
+bool MayFollow(const struct stat& folder, const struct stat& link) {
+  const bool shared = (folder.st_mode & S_ISVTX) != 0 && (folder.st_mode & S_IWOTH) != 0;
+  return !shared || link.st_uid == ::geteuid() || link.st_uid == folder.st_uid;
+}
+
+// The folder entry a path leads to once its final links are followed: the folder pinned by a
+// descriptor, the name in it, and the entry itself (O_PATH, not followed) unless nothing is
+// there. Each link is checked and read through one descriptor, so what is checked is what is
+// followed.
+struct Entry {
+  UniqueFd dir;
+  std::string name;
+  UniqueFd node;  // not ok(): no such entry
+};
+
+bool ResolveEntry(const std::string& path, Entry& entry, std::string& why) {
+  std::string at = path;
+  for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+    const std::string folder = Folder(at);
+    entry.name = BaseName(at);
+    entry.node.reset(-1);
+    if (entry.name.empty() || entry.name == "." || entry.name == "..") {
+      why = "not a regular file";
+      return false;
+    }
+    entry.dir.reset(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!entry.dir.ok()) {
+      why = std::strerror(errno);
+      return false;
+    }
+    entry.node.reset(
+        ::openat(entry.dir.get(), entry.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry.node.ok()) {
+      if (errno == ENOENT) return true;
+      why = std::strerror(errno);
+      return false;
+    }
+    struct stat link {};
+    struct stat dir {};
+    if (::fstat(entry.node.get(), &link) != 0 || ::fstat(entry.dir.get(), &dir) != 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    if (!S_ISLNK(link.st_mode)) return true;
+    if (!MayFollow(dir, link)) {
+      why = "a link of another user in a shared folder";
+      return false;
+    }
+    std::string text(PATH_MAX, '\0');
+    const ssize_t n = ::readlinkat(entry.node.get(), "", text.data(), text.size());
+    if (n <= 0 || static_cast<size_t>(n) >= text.size()) {
+      why = n < 0 ? std::strerror(errno) : "unreadable link";
+      return false;
+    }
+    text.resize(static_cast<size_t>(n));
+    at = text.front() == '/' ? text : folder + "/" + text;
+  }
+  why = std::strerror(ELOOP);
+  return false;
 }
 
 bool IsTemporaryName(std::string_view name) {
@@ -227,89 +271,111 @@ bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
     return false;
   };
   if (path.empty()) return fail("no file name");
-  // The kernel follows the links, so protected_symlinks guards links planted by others in
-  // sticky folders; the file it reaches is pinned by the descriptor and checked by identity.
-  UniqueFd file(::open(path.c_str(), O_PATH | O_CLOEXEC));
-  bool placeholder = false;
-  if (!file.ok() && errno == ENOENT && IsLink(path)) {
-    // A dangling link: the kernel creates its target (protected_regular applies too), and
-    // the empty file is then replaced like any other.
-    if (expected && expected->exists) return fail("gone since it was read");
-    file.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600));
-    placeholder = file.ok();
-  }
-  if (!file.ok() && errno != ENOENT) return fail(std::strerror(errno));
+  Entry entry;
+  std::string why;
+  if (!ResolveEntry(path, entry, why)) return fail(why);
 
   FileIdentity target;
-  mode_t mode = 0644;
-  std::string folder = Folder(path);
-  std::string name = BaseName(path);
-  if (file.ok()) {
-    struct stat st {};
-    if (::fstat(file.get(), &st) != 0) return fail(std::strerror(errno));
-    target = {true, st.st_dev, st.st_ino};
-    if (placeholder && (!S_ISREG(st.st_mode) || st.st_size != 0))
-      return fail("appeared since it was read");
-    if (!placeholder && expected && *expected != target)
+  struct stat old {};
+  if (entry.node.ok()) {
+    if (::fstat(entry.node.get(), &old) != 0) return fail(std::strerror(errno));
+    target = {true, old.st_dev, old.st_ino};
+    if (expected && *expected != target)
       return fail(expected->exists ? "changed since it was read" : "appeared since it was read");
-    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+    if (!S_ISREG(old.st_mode)) return fail("not a regular file");
     // A file without any write bit is read-only by the user's choice, also for root.
-    if (!placeholder &&
-        ((st.st_mode & 0222) == 0 ||
-         ::faccessat(AT_FDCWD, ProcPath(file.get()).c_str(), W_OK, AT_EACCESS) != 0))
+    if ((old.st_mode & 0222) == 0 ||
+        ::faccessat(AT_FDCWD, ProcPath(entry.node.get()).c_str(), W_OK, AT_EACCESS) != 0)
       return fail("read-only");
-    if (!placeholder) mode = st.st_mode & 07777;
-    const std::optional<std::string> real = LinkText(ProcPath(file.get()));
-    if (!real || real->empty() || real->front() != '/') return fail("cannot tell where it lies");
-    folder = Folder(*real);
-    name = BaseName(*real);
   } else if (expected && expected->exists) {
     return fail("gone since it was read");
   }
 
-  UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir.ok()) return fail(std::strerror(errno));
+  // A new file gets 0666 less the umask from the kernel; a replacement starts private and then
+  // takes the old file's mode before any byte is written.
+  const mode_t createMode = target.exists ? 0600 : 0666;
   std::string tmp;
   UniqueFd out;
   for (int attempt = 0; attempt < 100 && !out.ok(); ++attempt) {
     tmp = std::string(kTemporaryFilePrefix) + RandomSuffix();
-    out.reset(::openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600));
+    out.reset(::openat(entry.dir.get(), tmp.c_str(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode));
     if (!out.ok() && errno != EEXIST) break;
   }
   if (!out.ok()) return fail(std::strerror(errno));
 
-  std::string why;
-  bool ok = ::fchmod(out.get(), mode) == 0 && WriteAll(calls, out.get(), bytes) &&
-            calls.fsync(out.get()) == 0;
-  ok = out.close() && ok;
-  if (!ok) why = std::strerror(errno);
-  if (ok && target.exists) {
-    // The name must still be the file checked above. A rename replaces the folder entry and
-    // never follows a link, so nothing outside this folder entry can be written.
-    struct stat now {};
-    if (::fstatat(dir.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-        now.st_dev != target.device || now.st_ino != target.inode) {
+  bool ok = true;
+  if (target.exists) {
+    // Root replacing a user's file (sudo --apply on a portable copy) must leave it the user's,
+    // or every later save by the user is refused. fchown clears set-id bits: chmod after it.
+    if (::geteuid() == 0 && (old.st_uid != 0 || old.st_gid != 0) &&
+        ::fchown(out.get(), old.st_uid, old.st_gid) != 0) {
       ok = false;
-      why = "changed since it was read";
-    } else if (calls.renameat2(dir.get(), tmp.c_str(), dir.get(), name.c_str(), 0) != 0) {
+      why = std::string("cannot keep its owner: ") + std::strerror(errno);
+    } else if (::fchmod(out.get(), old.st_mode & 07777) != 0) {
+      ok = false;
+      why = std::strerror(errno);
+    }
+  }
+  if (ok) {
+    ok = WriteAll(calls, out.get(), bytes) && calls.fsync(out.get()) == 0;
+    ok = out.close() && ok;
+    if (!ok) why = std::strerror(errno);
+  }
+  out.close();
+  const int dir = entry.dir.get();
+  bool tmpIsOurs = true;  // whether the temporary name still holds our own file
+  if (ok && target.exists) {
+    // Swap the two entries in one step, then look at what was swapped out: when it is not the
+    // file checked above (someone renamed another over it meanwhile), swap back, so their file
+    // stays. A check followed by a plain rename would leave a window for exactly that.
+    auto isTarget = [&] {
+      struct stat now {};
+      return ::fstatat(dir, tmp.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+             now.st_dev == target.device && now.st_ino == target.inode;
+    };
+    if (calls.renameat2(dir, tmp.c_str(), dir, entry.name.c_str(), RENAME_EXCHANGE) == 0) {
+      if (!isTarget()) {
+        ok = false;
+        why = "changed since it was read";
+        if (calls.renameat2(dir, tmp.c_str(), dir, entry.name.c_str(), RENAME_EXCHANGE) != 0) {
+          // Theirs now lies under our temporary name: leave it there, and say where.
+          tmpIsOurs = false;
+          why += "; their file is now " + tmp + ": " + std::strerror(errno);
+        }
+      }
+    } else if (errno == EINVAL) {
+      // A file system without exchange: check, then rename over (a short window remains).
+      struct stat now {};
+      if (::fstatat(dir, entry.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+          now.st_dev != target.device || now.st_ino != target.inode) {
+        ok = false;
+        why = "changed since it was read";
+      } else if (calls.renameat2(dir, tmp.c_str(), dir, entry.name.c_str(), 0) != 0) {
+        ok = false;
+        why = std::strerror(errno);
+      } else {
+        tmpIsOurs = false;  // renamed away: nothing left under that name
+      }
+    } else {
       ok = false;
       why = std::strerror(errno);
     }
   } else if (ok) {
-    // Nothing was there: whatever appeared since is not ours to replace.
-    if (calls.renameat2(dir.get(), tmp.c_str(), dir.get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+    // Nothing was there: create exactly this folder entry; whatever appeared since (a file, a
+    // link) is not ours to replace or to follow.
+    if (calls.renameat2(dir, tmp.c_str(), dir, entry.name.c_str(), RENAME_NOREPLACE) != 0) {
       ok = false;
       why = errno == EEXIST ? "appeared since it was read" : std::strerror(errno);
+    } else {
+      tmpIsOurs = false;
     }
   }
-  if (!ok) {
-    ::unlinkat(dir.get(), tmp.c_str(), 0);
-    if (placeholder) RemoveIfEmpty(dir.get(), name, target);
-    return fail(why);
-  }
+  // After a successful exchange the old file lies under the temporary name.
+  if (tmpIsOurs) ::unlinkat(dir, tmp.c_str(), 0);
+  if (!ok) return fail(why);
   // The rename itself reaches the disk with the folder.
-  calls.fsync(dir.get());
+  calls.fsync(dir);
   if (DiagDebugEnabled(DiagArea::Files))
     DiagDebug(DiagArea::Files, "wrote " + path + " (" + std::to_string(bytes.size()) + " bytes)");
   return true;

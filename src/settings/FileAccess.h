@@ -66,15 +66,17 @@ struct FileWriteCalls {
 };
 
 // Replaces the file at `path` with `bytes`: temporary file beside the target, write, fsync,
-// rename over the target, fsync of the folder. Symbolic links are resolved by the kernel (so
-// its protections for sticky folders apply) and the file they lead to is replaced; the links
-// stay. A dangling link gets its target created. An existing target that is not a regular
-// file, or that the user cannot write (no write permission for the user, or no write bit at
-// all), is left unchanged. The new file keeps the old one's permission bits (0644 for a new
-// file).
+// rename over the target, fsync of the folder. Final symbolic links are followed by this code,
+// not the kernel, and never when another user planted them in a sticky folder everyone may
+// write to (unless that user owns the folder); the file they lead to is replaced and the links
+// stay. A dangling link gets exactly its target's folder entry created, never whatever appears
+// there meanwhile. An existing target that is not a regular file, or that the user cannot
+// write (no write permission for the user, or no write bit at all), is left unchanged.
+// The new file keeps the old one's permission bits and, when running as root, its owner and
+// group; a new file gets 0666 less the umask.
 // `expected` is what the caller read (FileRead::identity): when the path no longer leads to
-// that file at the commit, or something exists where nothing was, nothing is written. Without
-// it the file that is there now is replaced.
+// that file at the commit, or something exists where nothing was, nothing is written and the
+// file that is there stays. Without it the file that is there now is replaced.
 // False on any failure, with one warning line (kestran.files); the original then is as it was.
 bool ReplaceFileAtomically(const std::string& path, std::string_view bytes,
                            const std::optional<FileIdentity>& expected = std::nullopt,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -295,6 +296,112 @@ TEST(SingleInstance, ASocketThatCannotBeCreatedLeavesAWarningAndTheProgramRuns) 
   EXPECT_TRUE(acquired);
   ASSERT_EQ(warnings.size(), 1);
   EXPECT_TRUE(warnings.first().contains("cannot listen on")) << warnings.first().toStdString();
+}
+
+// Collects the warnings logged while alive.
+class WarningLog {
+ public:
+  WarningLog() {
+    lines().clear();
+    previous_ =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+          if (type == QtWarningMsg) lines() << text;
+        });
+  }
+  ~WarningLog() { qInstallMessageHandler(previous_); }
+  static QStringList& lines() {
+    static QStringList l;
+    return l;
+  }
+
+ private:
+  QtMessageHandler previous_;
+};
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  ::stat(QFile::encodeName(path).constData(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(FirstPrivateFolder, TakesOnlyAFolderOfThisUserAndMakesItPrivate) {
+  QTemporaryDir dir;
+  const QString own = dir.path() + "/own", link = dir.path() + "/link";
+  ASSERT_TRUE(QDir().mkdir(own));
+  ASSERT_EQ(::chmod(QFile::encodeName(own).constData(), 0755), 0);
+  ASSERT_TRUE(QFile::link(own, link));
+  {
+    WarningLog log;
+    // A link is refused even when it leads to an own folder; the own folder is made 0700.
+    EXPECT_EQ(FirstPrivateFolder({link, own}), own);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().first().contains(link)) << log.lines().first().toStdString();
+  }
+  EXPECT_EQ(ModeOf(own), 0700u);
+  const QString fresh = dir.path() + "/fresh";
+  EXPECT_EQ(FirstPrivateFolder({dir.path() + "/no/such/parent", fresh}), fresh);
+  EXPECT_EQ(ModeOf(fresh), 0700u);
+  WarningLog log;
+  EXPECT_EQ(FirstPrivateFolder({link}), QString());
+  EXPECT_EQ(log.lines().size(), 2) << "the refused folder, then that single instance is off";
+}
+
+// Sets environment variables (an empty value unsets) for the object's life.
+class EnvironmentFor {
+ public:
+  EnvironmentFor(std::initializer_list<std::pair<const char*, QString>> values) {
+    for (const auto& [name, value] : values) {
+      saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+      if (value.isEmpty())
+        qunsetenv(name);
+      else
+        qputenv(name, QFile::encodeName(value));
+    }
+  }
+  ~EnvironmentFor() {
+    for (const Saved& s : saved_) {
+      if (s.set)
+        qputenv(s.name, s.value);
+      else
+        qunsetenv(s.name);
+    }
+  }
+
+ private:
+  struct Saved {
+    const char* name;
+    bool set;
+    QByteArray value;
+  };
+  std::vector<Saved> saved_;
+};
+
+// Without XDG_RUNTIME_DIR, another user may make our folder in /tmp first: the lock then lives
+// in the user's cache folder, and a later start still finds the first copy.
+TEST(SingleInstance, AFallbackFolderAnotherUserMadeFirstIsPassedOver) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  QTemporaryDir tmp, cache;
+  const EnvironmentFor env{
+      {"XDG_RUNTIME_DIR", {}}, {"TMPDIR", tmp.path()}, {"XDG_CACHE_HOME", cache.path()}};
+  // Ours and the one Qt would fall back to.
+  const QString taken = tmp.path() + "/kestran-k510-" + QString::number(::geteuid());
+  for (const QString& folder : {taken, tmp.path() + "/runtime-root"}) {
+    ASSERT_TRUE(QDir().mkdir(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+  }
+
+  const QString name = UniqueName();
+  WarningLog log;
+  CountingInstance first(name, {});
+  ASSERT_TRUE(first.instance.Acquire());
+  EXPECT_TRUE(first.instance.socketPath().startsWith(cache.path() + "/"))
+      << first.instance.socketPath().toStdString();
+  EXPECT_TRUE(LaterStartRestores(first, name, {}));
+  ASSERT_FALSE(log.lines().isEmpty());
+  EXPECT_TRUE(log.lines().first().contains("belongs to user 65534"))
+      << log.lines().first().toStdString();
+  EXPECT_TRUE(QDir(taken).isEmpty()) << "nothing of ours in the other user's folder";
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 
 #include <QCoreApplication>
 
+#include <csignal>
+
 #include <filesystem>
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "app/ExitSignals.h"
 #include "app/MainWindow.h"
 #include "device/DeviceTestSupport.h"
 #include "device/Discovery.h"
@@ -138,6 +141,40 @@ TEST(Startup, AMissingLayoutFileShowsOneMessageAndEndsBeforeTheMouseIsOpened) {
   EXPECT_EQ(messages, std::vector<QString>{QString::fromUtf8("找不到配置文件")});
   EXPECT_EQ(mouse.Read("reports.log"), "");  // nothing was uploaded
   EXPECT_TRUE(system.empty());  // ExitDriver ran, but no desktop setting had been changed
+}
+
+// Closing the terminal the program was started from while a start-up message box is open (a
+// missing macro file): the end runs from the box's event loop, and the start-up stops there.
+// Nothing after it may run: no second message, no mouse opened, no profile uploaded or applied
+// to the desktop after its own values were put back, no tray icon.
+TEST(Startup, AnEndWhileAStartUpMessageIsOpenStopsTheStartUpThere) {
+  test::TempDir folder;
+  folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
+  WriteEmptyLayouts(folder);  // no macro files: the first one's message box opens
+  test::TempDir mouse;
+  std::vector<std::string> system;
+  std::vector<QString> messages;
+  DriverCore core(
+      Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  MainWindow window(core);
+  core.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
+                         std::make_unique<RecordingMouseSettings>(system));
+  ExitSignals exitSignals([&](int) { core.ExitDriver(); });
+  window.SetMessagePresenter([&](QWidget*, const QString& text) {
+    messages.push_back(text);
+    ::raise(SIGHUP);
+    // The box's event loop runs until it is closed; here until the end has run.
+    for (int i = 0; i < 1000 && !core.HasEnded(); ++i)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  });
+
+  EXPECT_FALSE(core.Start());
+  EXPECT_TRUE(core.HasEnded());
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_EQ(core.StartedSteps().back(), "user macros");
+  EXPECT_EQ(mouse.Read("reports.log"), "");
+  EXPECT_TRUE(system.empty());
+  EXPECT_FALSE(window.isVisible());
 }
 
 TEST(MacroPageControls, ShownAtTheirBoxesOnlyOnTheAdvancedPage) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "settings/Diagnostics.h"
 #include "settings/IniFile.h"
@@ -130,13 +131,162 @@ TEST(ReplaceFileAtomically, FollowsLinksAndKeepsPermissions) {
   fs::permissions(priv, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_TRUE(ReplaceFileAtomically(priv, "b"));
   EXPECT_EQ(fs::status(priv).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
   EXPECT_TRUE(ReplaceFileAtomically(dir / "new.ini", "c"));
   EXPECT_EQ(fs::status(dir / "new.ini").permissions() & fs::perms::all,
-            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                fs::perms::others_read);
+            static_cast<fs::perms>(0666 & ~mask));
   WarningCounter warnings;
   EXPECT_FALSE(ReplaceFileAtomically(dir / "no-folder/x.ini", "d"));
   EXPECT_EQ(WarningCounter::count(), 1);
+}
+
+// Runs `body` with the process umask set to `mask`.
+void WithUmask(mode_t mask, const std::function<void()>& body) {
+  const mode_t previous = ::umask(mask);
+  body();
+  ::umask(previous);
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+TEST(ReplaceFileAtomically, NewFilesFollowTheUmaskReplacedOnesKeepModeAndOwner) {
+  TempDir dir;
+  WithUmask(077, [&] { EXPECT_TRUE(ReplaceFileAtomically(dir / "private.ini", "a")); });
+  EXPECT_EQ(ModeOf(dir / "private.ini"), 0600u);
+  WithUmask(002, [&] { EXPECT_TRUE(ReplaceFileAtomically(dir / "shared.ini", "a")); });
+  EXPECT_EQ(ModeOf(dir / "shared.ini"), 0664u);
+  // An existing file keeps its mode whatever the umask.
+  const std::string kept = dir.Write("kept.ini", "a");
+  ::chmod(kept.c_str(), 0640);
+  WithUmask(077, [&] { EXPECT_TRUE(ReplaceFileAtomically(kept, "b")); });
+  EXPECT_EQ(ModeOf(kept), 0640u);
+
+  if (::geteuid() != 0) GTEST_SKIP() << "keeping another user's ownership needs root";
+  // sudo on a user's portable copy: the user's file stays the user's.
+  const std::string users = dir.Write("config.ini", "a");
+  ASSERT_EQ(::chown(users.c_str(), 65534, 65533), 0);
+  ::chmod(users.c_str(), 0664);
+  EXPECT_TRUE(ReplaceFileAtomically(users, "b"));
+  struct stat st {};
+  ::stat(users.c_str(), &st);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65533u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
+  EXPECT_EQ(dir.Read("config.ini"), "b");
+}
+
+// Another user's link in /tmp must not choose which of our files an export writes, whatever
+// the kernel's protected_symlinks says. Root stands in for the victim; the folder and the links
+// are given to other uids.
+TEST(ReplaceFileAtomically, FollowsLinksInSharedFoldersOnlyFromTheCallerOrTheFolderOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "planting other users' links needs root";
+  constexpr uid_t kFolderOwner = 65533, kStranger = 65534;
+  const uid_t kMe = ::geteuid();
+  struct Case {
+    const char* name;
+    mode_t folderMode;
+    uid_t linkOwner;
+    bool dangling;  // the link leads to a file that does not exist yet
+    bool followed;
+  };
+  const Case cases[] = {
+      {"stranger's link to an existing file in /tmp", 01777, kStranger, false, false},
+      {"stranger's dangling link in /tmp", 01777, kStranger, true, false},
+      {"folder owner's link in /tmp", 01777, kFolderOwner, false, true},
+      {"own dangling link in /tmp", 01777, kMe, true, true},
+      {"stranger's link in a folder that is not sticky", 0777, kStranger, false, true},
+      {"stranger's link in a sticky folder only its owner writes", 01755, kStranger, true, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string home = dir / "home";
+    fs::create_directory(home);
+    const std::string victim = dir.Write("home/.bashrc", "safe");
+    const std::string shared = dir / "tmp";
+    fs::create_directory(shared);
+    ASSERT_EQ(::chown(shared.c_str(), kFolderOwner, kFolderOwner), 0);
+    ::chmod(shared.c_str(), c.folderMode);
+    const std::string aim = c.dangling ? home + "/chosen" : victim;
+    const std::string link = shared + "/export.ini";
+    fs::create_symlink(aim, link);
+    ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+
+    // As an export does: read what is there, then replace it.
+    const FileRead read = ReadRegularFile(link);
+    WarningCounter warnings;
+    EXPECT_EQ(ReplaceFileAtomically(link, "exported", read.identity), c.followed) << c.name;
+    EXPECT_EQ(WarningCounter::count(), c.followed ? 0 : 1) << c.name;
+    EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": the link itself is never replaced";
+    if (c.followed) {
+      EXPECT_EQ(dir.Read(aim.substr(dir.path().size() + 1)), "exported") << c.name;
+    } else {
+      EXPECT_EQ(dir.Read("home/.bashrc"), "safe") << c.name;
+      EXPECT_FALSE(fs::exists(home + "/chosen")) << c.name;
+    }
+    for (const std::string& folder : {home, shared})
+      for (const auto& name : FolderEntries(folder))
+        EXPECT_NE(name.rfind(".kestran-", 0), 0u) << c.name << ": temporary file left: " << name;
+  }
+}
+
+// What someone else does between our check and our rename, played through the write seam at
+// the moment of the rename.
+TEST(ReplaceFileAtomically, LeavesWhatOthersPutThereDuringTheCommit) {
+  struct Race {
+    const char* name;
+    bool existed;              // export.ini is there at the read
+    bool failWrite;            // the write itself fails (EIO)
+    bool throughDanglingLink;  // export.ini is a link to the not yet existing real.ini
+    std::function<void(const TempDir&)> atRename;  // what happens just before the rename
+    std::string left;  // what real.ini holds afterwards ("" = it does not exist)
+  };
+  auto plantFile = [](const TempDir& d) {
+    d.Write("planted", "theirs");
+    fs::rename(d / "planted", d / "real.ini");  // same device, another inode
+  };
+  const std::vector<Race> races = {
+      {"file created where nothing was", false, false, false, plantFile, "theirs"},
+      {"file swapped for another", true, false, false, plantFile, "theirs"},
+      {"file created behind a dangling link", false, false, true, plantFile, "theirs"},
+      {"write through a dangling link fails", false, true, true, nullptr, ""},
+      {"nobody interferes", true, false, false, nullptr, "ours"},
+      {"nobody interferes with a dangling link", false, false, true, nullptr, "ours"},
+  };
+  for (const Race& r : races) {
+    TempDir dir;
+    if (r.existed) dir.Write("real.ini", "old");
+    if (r.throughDanglingLink) fs::create_symlink("real.ini", dir / "export.ini");
+    const std::string path = r.throughDanglingLink ? dir / "export.ini" : dir / "real.ini";
+    const FileRead read = ReadRegularFile(path);
+    const FileWriteCalls& real = FileWriteCalls::Real();
+    bool raced = false;
+    FileWriteCalls calls{
+        [&](int fd, const void* data, size_t n) -> ssize_t {
+          if (!r.failWrite) return real.write(fd, data, n);
+          errno = EIO;
+          return -1;
+        },
+        real.fsync,
+        [&](int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
+          if (r.atRename && !std::exchange(raced, true)) r.atRename(dir);
+          return real.renameat2(fromDir, from, toDir, to, flags);
+        }};
+    WarningCounter warnings;
+    EXPECT_EQ(ReplaceFileAtomically(path, "ours", read.identity, calls), r.left == "ours")
+        << r.name;
+    if (r.left.empty()) {
+      EXPECT_FALSE(fs::exists(dir / "real.ini")) << r.name;
+    } else {
+      EXPECT_EQ(dir.Read("real.ini"), r.left) << r.name;
+    }
+    for (const auto& name : FolderEntries(dir.path()))
+      EXPECT_NE(name.rfind(".kestran-", 0), 0u) << r.name << ": temporary file left: " << name;
+  }
 }
 
 TEST(RemoveStaleTemporaryFiles, RemovesOnlyOurPatternAlsoBesideLinkTargets) {

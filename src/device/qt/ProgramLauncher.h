@@ -18,8 +18,11 @@ class SystemProgramLauncher : public ProgramLauncher {
   static QStringList CalculatorCandidates();
   static QStringList TerminalCandidates();
   // Starts `program` (a full path) without arguments and without a shell, in its own session
-  // and not as our child, so it outlives us; it gets only the descriptors 0, 1 and 2 and no
-  // blocked or ignored signals. False when it could not be started.
+  // and not as our child, so it outlives us; it gets only the descriptors 0, 1 and 2, no
+  // blocked or ignored signals, the ordinary scheduling policy, nice value 0 and the real-time
+  // limits (RLIMIT_RTTIME, RLIMIT_RTPRIO) this program was started with, not the ones its
+  // action thread runs with. False, with one warning naming the program and the reason, when
+  // it could not be started (its exec failed, too).
   static bool StartDetached(const QString& program);
   // The full path of the first candidate found on PATH, or empty text.
   static QString FindFirstOnPath(const QStringList& candidates);
