@@ -53,13 +53,22 @@ class OutsidePressCatcher : public QObject {
   ~OutsidePressCatcher() override { qApp->removeEventFilter(this); }
   const std::optional<Press>& press() const { return press_; }
 
+  // Whether the noted press's release came while the menu was closing (it then goes with the
+  // replayed press instead).
+  bool released() const { return released_; }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonPress) return false;
     // A press reaches a window first, then its widget: note it once, on the window.
     auto* handle = qobject_cast<QWindow*>(watched);
     QWindow* target = window_ ? window_->windowHandle() : nullptr;
     if (!handle || !target) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (event->type() == QEvent::MouseButtonRelease && press_ && !released_ &&
+        mouse->button() == press_->button) {
+      released_ = true;  // before its press is replayed: kept back, sent after it
+      return true;
+    }
+    if (event->type() != QEvent::MouseButtonPress) return false;
     QPointF local;
     if (handle == target) {
       local = mouse->position();  // Wayland: the compositor gives the press to the window
@@ -71,17 +80,20 @@ class OutsidePressCatcher : public QObject {
     }
     if (!QRectF(QPointF(), target->size()).contains(local)) return false;
     press_ = Press{local, mouse->button(), mouse->buttons(), mouse->modifiers()};
+    released_ = false;
     return false;
   }
 
  private:
   QPointer<QWidget> window_;
   std::optional<Press> press_;
+  bool released_ = false;
 };
 
 // Sends a press noted while a menu was open to the window, as the toolkit sends a press: the
-// widget under it takes the focus when it takes focus by click, then gets the press.
-void ReplayPress(QWidget& window, const OutsidePressCatcher::Press& press) {
+// widget under it takes the focus when it takes focus by click, then gets the press, and its
+// release when that came already.
+void ReplayPress(QWidget& window, const OutsidePressCatcher::Press& press, bool released) {
   QWindow* handle = window.windowHandle();
   if (!handle || !window.isVisible()) return;
   const QPoint at = press.local.toPoint();
@@ -98,6 +110,11 @@ void ReplayPress(QWidget& window, const OutsidePressCatcher::Press& press) {
       handle, new QMouseEvent(QEvent::MouseButtonPress, press.local, press.local,
                               handle->mapToGlobal(press.local), press.button, press.buttons,
                               press.modifiers));
+  if (released)
+    QCoreApplication::postEvent(
+        handle, new QMouseEvent(QEvent::MouseButtonRelease, press.local, press.local,
+                                handle->mapToGlobal(press.local), press.button,
+                                press.buttons & ~press.button, press.modifiers));
 }
 }  // namespace
 
@@ -107,13 +124,15 @@ QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPos, QWidget& window) {
   for (QMenu* submenu : menu.findChildren<QMenu*>()) submenu->setAttribute(Qt::WA_NoMouseReplay);
   QPointer<QWidget> guard(&window);
   std::optional<OutsidePressCatcher::Press> press;
+  bool released = false;
   QAction* chosen = nullptr;
   {
     OutsidePressCatcher catcher(window);
     chosen = menu.exec(globalPos);
     press = catcher.press();
+    released = catcher.released();
   }
-  if (!chosen && press && guard) ReplayPress(*guard, *press);
+  if (!chosen && press && guard) ReplayPress(*guard, *press, released);
   return chosen;
 }
 

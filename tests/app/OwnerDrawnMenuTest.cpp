@@ -186,11 +186,12 @@ TEST(OwnerDrawnMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
   EXPECT_GE(w - 1 - whiteRight, 16) << "text ends at " << whiteRight << " of " << w;
 }
 
-// Counts the presses a widget gets.
+// Counts the presses and releases a widget gets.
 struct PressCounter : QObject {
-  int presses = 0;
+  int presses = 0, releases = 0;
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) ++presses;
+    if (e->type() == QEvent::MouseButtonRelease) ++releases;
     return false;
   }
 };
@@ -203,14 +204,14 @@ void SendMouse(QWindow* window, QEvent::Type type, QPoint local) {
 }
 
 // The press that closes a menu by landing on the window (where Wayland delivers it) reaches
-// what it lands on, once; a click on an item chooses it and reaches nothing behind.
+// what it lands on, once, and before its release, also when the release came while the menu
+// was closing (an instant click); a click on an item chooses it and reaches nothing behind.
 TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
   QWidget window;
   window.resize(300, 300);
   auto* list = new QListWidget(&window);
   list->setGeometry(0, 0, 200, 200);
   list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-  list->setCurrentRow(0);
   PressCounter counter;
   list->viewport()->installEventFilter(&counter);
   window.show();
@@ -220,15 +221,31 @@ TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
   const QRect row = list->visualItemRect(list->item(2));
   const QPoint at = list->viewport()->mapTo(&window, row.center());
 
-  QTimer::singleShot(0, popup,
-                     [&] { SendMouse(window.windowHandle(), QEvent::MouseButtonPress, at); });
-  EXPECT_EQ(ExecPopupMenu(*popup, window.mapToGlobal(QPoint(220, 10)), window), nullptr);
-  EXPECT_FALSE(popup->isVisible());
-  for (int i = 0; i < 100 && list->currentRow() != 2; ++i) QCoreApplication::processEvents();
-  SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(list->currentRow(), 2);
-  EXPECT_EQ(counter.presses, 1);
+  for (const bool instant : {false, true}) {
+    SCOPED_TRACE(instant ? "release while the menu closes" : "release afterwards");
+    list->setCurrentRow(0);
+    counter.presses = counter.releases = 0;
+    QTimer::singleShot(0, popup, [&] {
+      SendMouse(window.windowHandle(), QEvent::MouseButtonPress, at);
+      if (instant) SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
+    });
+    EXPECT_EQ(ExecPopupMenu(*popup, window.mapToGlobal(QPoint(220, 10)), window), nullptr);
+    EXPECT_FALSE(popup->isVisible());
+    for (int i = 0; i < 100 && list->currentRow() != 2; ++i) QCoreApplication::processEvents();
+    if (!instant) SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(counter.presses, 1);
+    EXPECT_EQ(counter.releases, 1);
+    // Nothing is left holding the mouse: a click elsewhere lands there.
+    const QPoint first =
+        list->viewport()->mapTo(&window, list->visualItemRect(list->item(0)).center());
+    SendMouse(window.windowHandle(), QEvent::MouseButtonPress, first);
+    SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, first);
+    EXPECT_EQ(list->currentRow(), 0);
+  }
+  list->setCurrentRow(2);
+  counter.presses = counter.releases = 0;
 
   // A click on "About" chooses it; nothing happens behind.
   QTimer::singleShot(0, popup, [&] {
@@ -241,7 +258,7 @@ TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
   ASSERT_NE(chosen, nullptr);
   EXPECT_EQ(chosen->data().toInt(), kCommandAbout);
   for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
-  EXPECT_EQ(counter.presses, 1);
+  EXPECT_EQ(counter.presses, 0);
   EXPECT_EQ(list->currentRow(), 2);
 }
 
