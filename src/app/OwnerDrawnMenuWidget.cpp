@@ -37,6 +37,7 @@ const OwnerDrawnMenuItem* ItemForOption(const QStyleOptionMenuItem& option, cons
   }
   return nullptr;
 }
+
 // Notes the last press, while a menu is open, that lands outside every popup on the window's
 // own surface, in the window's coordinates.
 class OutsidePressCatcher : public QObject {
@@ -58,17 +59,18 @@ class OutsidePressCatcher : public QObject {
   bool released() const { return released_; }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
     // A press reaches a window first, then its widget: note it once, on the window.
     auto* handle = qobject_cast<QWindow*>(watched);
     QWindow* target = window_ ? window_->windowHandle() : nullptr;
     if (!handle || !target) return false;
     const auto* mouse = static_cast<QMouseEvent*>(event);
-    if (event->type() == QEvent::MouseButtonRelease && press_ && !released_ &&
-        mouse->button() == press_->button) {
+    if (type == QEvent::MouseButtonRelease) {
+      if (!press_ || released_ || mouse->button() != press_->button) return false;
       released_ = true;  // before its press is replayed: kept back, sent after it
       return true;
     }
-    if (event->type() != QEvent::MouseButtonPress) return false;
     QPointF local;
     if (handle == target) {
       local = mouse->position();  // Wayland: the compositor gives the press to the window
