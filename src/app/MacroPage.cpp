@@ -1,8 +1,11 @@
 #include "app/MacroPage.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QWindow>
 #include <algorithm>
 
 namespace kestran {
@@ -35,6 +38,34 @@ class RightButtonUpFilter : public QObject {
   std::function<void(QPoint)> onRelease_;
 };
 
+// Opens the event list's menu on the keys that ask for a context menu while the list has the
+// focus. It sees them before the window's key filter (installed earlier), which swallows F10;
+// during a recording every key belongs to the recorder.
+class MenuKeyFilter : public QObject {
+ public:
+  MenuKeyFilter(QWidget& list, std::function<bool()> recording, std::function<void()> open)
+      : list_(list), recording_(std::move(recording)), open_(std::move(open)) {
+    if (qApp) qApp->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !list_.hasFocus() || recording_()) return false;
+    // A key reaches the window first, then the focus widget (or the list alone when sent to it).
+    if (watched != static_cast<QObject*>(list_.window()->windowHandle()) && watched != &list_)
+      return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (!IsContextMenuKey(key->key(), key->modifiers())) return false;
+    // After the key's own handling: the menu runs its own event loop.
+    QMetaObject::invokeMethod(
+        this, [this] { open_(); }, Qt::QueuedConnection);
+    return true;
+  }
+
+ private:
+  QWidget& list_;
+  std::function<bool()> recording_;
+  std::function<void()> open_;
+};
+
 void AddMenuItems(MenuResource& items, std::span<const ContextMenuEntry>& entries, int depth,
                   bool english) {
   while (!entries.empty() && entries.front().depth == depth) {
@@ -46,6 +77,13 @@ void AddMenuItems(MenuResource& items, std::span<const ContextMenuEntry>& entrie
   }
 }
 }  // namespace
+
+bool IsContextMenuKey(int key, Qt::KeyboardModifiers modifiers) {
+  // Keypad and group-switch bits say nothing about the key itself.
+  modifiers &= ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+  return (key == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+         (key == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
 
 std::string PageNoteText(PageNote note, LanguageMode mode) {
   const bool en = IsEnglish(mode);
@@ -85,8 +123,11 @@ MacroPage::MacroPage(MacroPageControls& controls, MacroStore& store, ShellServic
       keyboard_(std::make_unique<RecorderKeyboard>(controls.EventList.window())),
       recorder_(store, editor_, *this, *keyboard_, std::move(clock)),
       context_(store, editor_, *this, shell),
-      rightButtonFilter_(std::make_unique<RightButtonUpFilter>(
-          [this](QPoint p) { OnEventListRightButtonUp(p); })) {
+      rightButtonFilter_(
+          std::make_unique<RightButtonUpFilter>([this](QPoint p) { OnEventListRightButtonUp(p); })),
+      menuKeyFilter_(std::make_unique<MenuKeyFilter>(
+          controls.EventList, [this] { return editor_.Recording; },
+          [this] { OpenContextMenuFromKeyboard(); })) {
   keyboard_->SetRecorder(&recorder_);
   selectionChanged_ = QObject::connect(
       &controls_.MacroList, &QListWidget::itemSelectionChanged, &controls_.MacroList, [this] {
@@ -136,8 +177,25 @@ void MacroPage::OnEventListRightButtonUp(QPoint p) {
   if (!context_.RightButtonUp(rowHeight, scrolled, p.y())) return;
   QMenu* popup = ContextPopup();
   if (!popup) return;
-  const QAction* chosen = popup->exec(list.viewport()->mapToGlobal(p));
+  const QAction* chosen = ExecPopupMenu(*popup, list.viewport()->mapToGlobal(p), *list.window());
   if (chosen) context_.RunCommand(chosen->data().toInt());
+}
+
+void MacroPage::OpenContextMenuFromKeyboard() {
+  EditableListBox& list = controls_.EventList;
+  if (!list.isVisible()) return;
+  int row = SelectedEventRow();
+  if (row < 0) row = list.currentRow();
+  // Empty list: the top of the list, where Add Backward inserts the first event.
+  QPoint at(list.fontMetrics().height(), 1);
+  if (QListWidgetItem* item = list.item(row)) {
+    list.scrollToItem(item);
+    const QRect rect = list.visualItemRect(item);
+    at = QPoint(rect.left() + rect.height(), rect.center().y());
+  } else if (list.count() > 0) {
+    return;  // rows but none current: nothing to name
+  }
+  OnEventListRightButtonUp(at);
 }
 
 void MacroPage::ClearMacroList() {

@@ -20,6 +20,9 @@ namespace kestran {
 // commands, drawn by the program.
 MenuResource EventMenuResource(LanguageMode mode);
 
+// Whether a key press asks for a context menu: the Menu key, or Shift+F10.
+bool IsContextMenuKey(int key, Qt::KeyboardModifiers modifiers);
+
 // The text of a page note in a language (UTF-8); empty for PageNote::None.
 std::string PageNoteText(PageNote note, LanguageMode mode);
 
@@ -48,6 +51,10 @@ class MacroPage : public MacroEditorView {
   // A right-button release at a point of the event list's viewport; shows the menu there when
   // the context allows it and runs the chosen command.
   void OnEventListRightButtonUp(QPoint viewportPoint);
+  // The keyboard's way to the same menu (the Menu key or Shift+F10 in the event list): opens it
+  // for the selected row (the current one when none is selected), placed on that row, as a
+  // right click there does.
+  void OpenContextMenuFromKeyboard();
 
   void ClearMacroList() override;
   void AddMacroRow(const std::u16string& name) override;
@@ -86,6 +93,7 @@ class MacroPage : public MacroEditorView {
   EventContext context_;
   OwnerDrawnMenu contextMenu_;
   std::unique_ptr<QObject> rightButtonFilter_;
+  std::unique_ptr<QObject> menuKeyFilter_;
   QMetaObject::Connection selectionChanged_;
   QMetaObject::Connection editFinished_;
 };

@@ -70,9 +70,11 @@ inline constexpr Rgb kSeparatorTopLeft{255, 0, 0};
 inline constexpr Rgb kSeparatorBottomRight{0, 0, 255};
 inline constexpr int kMenuTextIndent = 10;
 inline constexpr int kSeparatorIndent = 25;
-// The submenu arrow's square at the right end of an item, and the gaps after a text.
+// The submenu arrow's square at the right end of an item, and the room after a text: twice the
+// indent, so that the last letter never touches the menu's right edge (a tray menu often opens
+// against the screen's edge, where nothing else frames it).
 inline constexpr int kSubmenuArrowSide = 16;
-inline constexpr int kMenuTextGap = 6;
+inline constexpr int kMenuTextGap = 2 * kMenuTextIndent;
 
 // Number of UTF-16 units of a UTF-8 text: the character count the item width is based on.
 int Utf16Length(const std::string& utf8);

@@ -1,7 +1,12 @@
 #include "app/OwnerDrawnMenuWidget.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleOptionMenuItem>
+#include <QWindow>
+#include <optional>
 
 namespace kestran {
 
@@ -32,7 +37,106 @@ const OwnerDrawnMenuItem* ItemForOption(const QStyleOptionMenuItem& option, cons
   }
   return nullptr;
 }
+
+// Notes the last press, while a menu is open, that lands outside every popup on the window's
+// own surface, in the window's coordinates.
+class OutsidePressCatcher : public QObject {
+ public:
+  struct Press {
+    QPointF local;
+    Qt::MouseButton button;
+    Qt::MouseButtons buttons;
+    Qt::KeyboardModifiers modifiers;
+  };
+  explicit OutsidePressCatcher(QWidget& window) : window_(&window) {
+    qApp->installEventFilter(this);
+  }
+  ~OutsidePressCatcher() override { qApp->removeEventFilter(this); }
+  const std::optional<Press>& press() const { return press_; }
+
+  // Whether the noted press's release came while the menu was closing (it then goes with the
+  // replayed press instead).
+  bool released() const { return released_; }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
+    // A press reaches a window first, then its widget: note it once, on the window.
+    auto* handle = qobject_cast<QWindow*>(watched);
+    QWindow* target = window_ ? window_->windowHandle() : nullptr;
+    if (!handle || !target) return false;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (type == QEvent::MouseButtonRelease) {
+      if (!press_ || released_ || mouse->button() != press_->button) return false;
+      released_ = true;  // before its press is replayed: kept back, sent after it
+      return true;
+    }
+    QPointF local;
+    if (handle == target) {
+      local = mouse->position();  // Wayland: the compositor gives the press to the window
+    } else if (handle->type() == Qt::Popup &&
+               !QRectF(QPointF(), handle->size()).contains(mouse->position())) {
+      local = target->mapFromGlobal(mouse->globalPosition());  // the menu's pointer grab
+    } else {
+      return false;  // a press on a menu
+    }
+    if (!QRectF(QPointF(), target->size()).contains(local)) return false;
+    press_ = Press{local, mouse->button(), mouse->buttons(), mouse->modifiers()};
+    released_ = false;
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> window_;
+  std::optional<Press> press_;
+  bool released_ = false;
+};
+
+// Sends a press noted while a menu was open to the window, as the toolkit sends a press: the
+// widget under it takes the focus when it takes focus by click, then gets the press, and its
+// release when that came already.
+void ReplayPress(QWidget& window, const OutsidePressCatcher::Press& press, bool released) {
+  QWindow* handle = window.windowHandle();
+  if (!handle || !window.isVisible()) return;
+  const QPoint at = press.local.toPoint();
+  QWidget* under = window.childAt(at);
+  for (QWidget* w = under; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (!w->isEnabled()) break;
+    if (w->focusPolicy() & Qt::ClickFocus) {
+      w->setFocus(Qt::MouseFocusReason);
+      break;
+    }
+  }
+  // Posted, so that it comes after what closing the menu still has to do.
+  QCoreApplication::postEvent(
+      handle, new QMouseEvent(QEvent::MouseButtonPress, press.local, press.local,
+                              handle->mapToGlobal(press.local), press.button, press.buttons,
+                              press.modifiers));
+  if (released)
+    QCoreApplication::postEvent(
+        handle, new QMouseEvent(QEvent::MouseButtonRelease, press.local, press.local,
+                                handle->mapToGlobal(press.local), press.button,
+                                press.buttons & ~press.button, press.modifiers));
+}
 }  // namespace
+
+QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPos, QWidget& window) {
+  // The toolkit's own replay would deliver such a press twice where it works.
+  menu.setAttribute(Qt::WA_NoMouseReplay);
+  for (QMenu* submenu : menu.findChildren<QMenu*>()) submenu->setAttribute(Qt::WA_NoMouseReplay);
+  QPointer<QWidget> guard(&window);
+  std::optional<OutsidePressCatcher::Press> press;
+  bool released = false;
+  QAction* chosen = nullptr;
+  {
+    OutsidePressCatcher catcher(window);
+    chosen = menu.exec(globalPos);
+    press = catcher.press();
+    released = catcher.released();
+  }
+  if (!chosen && press && guard) ReplayPress(*guard, *press, released);
+  return chosen;
+}
 
 const OwnerDrawnMenuItem* MenuItemOf(const QAction* action) {
   if (!action) return nullptr;

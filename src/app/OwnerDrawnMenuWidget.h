@@ -26,6 +26,13 @@ class OwnerDrawnMenuStyle : public QProxyStyle {
 // OwnerDrawnMenu's style can draw any other's items.
 const OwnerDrawnMenuItem* MenuItemOf(const QAction* action);
 
+// Shows `menu` with its top-left corner at `globalPos` and waits for a choice, as QMenu::exec
+// does. A press that closes the menu by landing outside it on `window` still reaches what it
+// lands on there (the toolkit drops it on Wayland, replays it elsewhere): it is kept from the
+// toolkit and replayed here once the menu is gone, the same way on every platform. Returns the
+// chosen action, nullptr when the menu was dismissed.
+QAction* ExecPopupMenu(QMenu& menu, const QPoint& globalPos, QWidget& window);
+
 // A menu whose every item, submenus included, is drawn by the program. Load converts a menu
 // depth first; each action's data is its item id (command, -1 submenu, 0 separator).
 class OwnerDrawnMenu {

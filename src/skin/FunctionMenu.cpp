@@ -71,6 +71,73 @@ std::string SubmenuItemText(int row, int item, const SkinLayouts& layouts,
   return code ? layouts.FunctionName(code) : std::string();
 }
 
+namespace {
+// The next of 1..count from `at` (255 or out of range starts at an end), wrapping around.
+int Step(int at, int count, bool down) {
+  if (count <= 0) return kNoRegion;
+  if (at < 1 || at > count) return down ? 1 : count;
+  return down ? at % count + 1 : (at + count - 2) % count + 1;
+}
+}  // namespace
+
+MenuKeyStep MenuKeyPress(MenuKeyState state, MenuKey key, int macroNum) {
+  MenuKeyStep step;
+  step.state = state;
+  const bool inSubmenu = state.item != kNoRegion && state.row >= 7 && state.row <= kMenuRows;
+  if (!inSubmenu) step.state.item = kNoRegion;
+  if (inSubmenu) {
+    const int count = SubmenuItemCount(state.row, macroNum);
+    switch (key) {
+      case MenuKey::Up:
+      case MenuKey::Down:
+        step.state.item = Step(state.item, count, key == MenuKey::Down);
+        step.outcome = MenuKeyStep::Moved;
+        break;
+      case MenuKey::Left:
+      case MenuKey::Close:
+        step.state.item = kNoRegion;
+        step.outcome = MenuKeyStep::Moved;
+        break;
+      case MenuKey::Choose:
+        if (state.item <= count) {
+          step.outcome = MenuKeyStep::Choose;
+          step.code = SubmenuCode(state.row, state.item);
+        }
+        break;
+      case MenuKey::Right:
+        break;
+    }
+    return step;
+  }
+  const bool opensSubmenu = state.row >= 7 && state.row <= kMenuRows;
+  switch (key) {
+    case MenuKey::Up:
+    case MenuKey::Down:
+      step.state.row = Step(state.row, kMenuRows, key == MenuKey::Down);
+      step.outcome = MenuKeyStep::Moved;
+      break;
+    case MenuKey::Choose:
+      if (state.row >= 1 && state.row <= 6) {
+        step.outcome = MenuKeyStep::Choose;
+        step.code = state.row;
+        break;
+      }
+      [[fallthrough]];
+    case MenuKey::Right:
+      if (opensSubmenu && SubmenuItemCount(state.row, macroNum) > 0) {
+        step.state.item = 1;
+        step.outcome = MenuKeyStep::Moved;
+      }
+      break;
+    case MenuKey::Close:
+      step.outcome = MenuKeyStep::Close;
+      break;
+    case MenuKey::Left:
+      break;
+  }
+  return step;
+}
+
 int WarningHoverAt(const SkinLayout& warning, int x, int y) {
   if (warning.Region(0).Contains(x, y)) return 1;
   if (warning.Region(1).Contains(x, y)) return 2;

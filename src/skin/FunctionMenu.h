@@ -36,6 +36,32 @@ int SubmenuItemAt(int x, int y, int width, int itemHeight, int count);
 std::string MenuRowText(int row, const SkinLayouts& layouts);
 std::string SubmenuItemText(int row, int item, const SkinLayouts& layouts,
                             const MacroDisplay& macros);
+// The keyboard in an open function menu.
+enum class MenuKey { Up, Down, Left, Right, Choose, Close };
+
+// Where the keyboard stands in an open function menu: the highlighted row (1..10 or 255) and,
+// once it went into the row's submenu, the highlighted item there (1..count; 255 while the
+// keyboard is in the menu itself).
+struct MenuKeyState {
+  int row = kNoRegion;
+  int item = kNoRegion;
+  bool operator==(const MenuKeyState&) const = default;
+};
+
+struct MenuKeyStep {
+  enum Outcome { None, Moved, Choose, Close };
+  Outcome outcome = None;
+  MenuKeyState state;  // after the key
+  int code = 0;        // the function chosen (Choose)
+};
+
+// One key in an open menu with `macroNum` user macros. Up and Down move the highlight and wrap
+// around (from no row, Down starts at the first row and Up at the last); Right, or Choose on
+// rows 7..10, goes into the row's submenu at its first item (not into an empty one); Choose on
+// rows 1..6 or on a submenu item chooses its code; Left or Close in a submenu goes back to its
+// row; Close in the menu closes it.
+MenuKeyStep MenuKeyPress(MenuKeyState state, MenuKey key, int macroNum);
+
 // 1 over warning region 0, else 2 over region 1, else 255.
 int WarningHoverAt(const SkinLayout& warning, int x, int y);
 

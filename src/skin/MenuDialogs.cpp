@@ -1,8 +1,12 @@
 #include "skin/MenuDialogs.h"
 
+#include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QWindow>
+#include <optional>
 
 #include "skin/WindowShape.h"
 
@@ -37,6 +41,76 @@ void DrawCentred(QPainter& p, const QFontMetrics& m, const SkinRegion& r, const 
 
 const QColor kRedText(255, 0, 0);
 const QColor kWhiteText(255, 255, 255);
+
+// While a popup shows, every key meant for its owner's window, for the popup or for a popup of
+// its own goes to the popup and no further: these popups never take the keyboard focus (a
+// tool-tip window cannot), so the keys arrive at the window behind them, first at its platform
+// window, then at its focus widget.
+class PopupKeyboard : public QObject {
+ public:
+  PopupKeyboard(QWidget* owner, QWidget* popup, std::function<void(const QKeyEvent&)> onPress)
+      : owner_(owner), popup_(popup), onPress_(std::move(onPress)) {
+    qApp->installEventFilter(this);
+  }
+  ~PopupKeyboard() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+      return false;
+    if (!popup_ || !popup_->isVisible() || !Watches(watched)) return false;
+    if (type == QEvent::ShortcutOverride) {
+      event->accept();  // no shortcut of the window acts either
+      return true;
+    }
+    if (type == QEvent::KeyPress) onPress_(*static_cast<QKeyEvent*>(event));
+    return true;
+  }
+
+ private:
+  // Whether a widget or platform window belongs to the owner's window, the popup, or a popup
+  // made by the popup (the submenu).
+  bool Mine(const QWidget* top) const {
+    if (owner_ && top == owner_->window()) return true;
+    for (const QWidget* w = top; w; w = w->parentWidget())
+      if (w == popup_) return true;
+    return false;
+  }
+  bool Watches(QObject* watched) const {
+    if (auto* widget = qobject_cast<QWidget*>(watched)) return Mine(widget->window());
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+      for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowHandle() == window) return Mine(top);
+    }
+    return false;
+  }
+
+  QPointer<QWidget> owner_;
+  QPointer<QWidget> popup_;
+  std::function<void(const QKeyEvent&)> onPress_;
+};
+
+std::optional<MenuKey> MenuKeyOf(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Up:
+      return MenuKey::Up;
+    case Qt::Key_Down:
+      return MenuKey::Down;
+    case Qt::Key_Left:
+      return MenuKey::Left;
+    case Qt::Key_Right:
+      return MenuKey::Right;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      // A held key repeats: the press that opened the menu must not choose in it.
+      return event.isAutoRepeat() ? std::nullopt : std::optional(MenuKey::Choose);
+    case Qt::Key_Escape:
+      return MenuKey::Close;
+    default:
+      return std::nullopt;
+  }
+}
 }  // namespace
 
 // ---- FunctionMenuWindow
@@ -49,6 +123,43 @@ FunctionMenuWindow::FunctionMenuWindow(MenuContext& context, QWidget* owner)
   width_ = mask.width();
   rowHeight_ = mask.height() / kMenuRows;
   ctx_.state.MenuHoverRow = kNoRegion;
+  keyboard_ =
+      std::make_unique<PopupKeyboard>(owner, this, [this](const QKeyEvent& e) { KeyPressed(e); });
+}
+
+void FunctionMenuWindow::KeyPressed(const QKeyEvent& event) {
+  const std::optional<MenuKey> key = MenuKeyOf(event);
+  if (!key) return;
+  const MenuKeyState now{ctx_.state.MenuHoverRow,
+                         submenu_ && submenu_->isVisible() ? submenu_->hover() : kNoRegion};
+  const MenuKeyStep step = MenuKeyPress(now, *key, ctx_.macros().macroNum);
+  switch (step.outcome) {
+    case MenuKeyStep::None:
+      return;
+    case MenuKeyStep::Moved: {
+      const bool rowChanged = step.state.row != ctx_.state.MenuHoverRow;
+      ctx_.state.MenuHoverRow = step.state.row;
+      update();
+      if (step.state.item == kNoRegion) {
+        CloseSubmenu();  // the keyboard opens a submenu only on Right
+        return;
+      }
+      if (rowChanged || !submenu_) OpenSubmenu();
+      if (submenu_) submenu_->SetHover(step.state.item);
+      return;
+    }
+    case MenuKeyStep::Choose:
+      if (step.state.item == kNoRegion)
+        ChooseRow(step.code);
+      else if (submenu_)
+        submenu_->Choose();
+      return;
+    case MenuKeyStep::Close:
+      CloseSubmenu();
+      hide();
+      deleteLater();
+      return;
+  }
 }
 
 void FunctionMenuWindow::Open(const QPoint& anchor) {
@@ -88,11 +199,18 @@ void FunctionMenuWindow::paintEvent(QPaintEvent*) {
 
 void FunctionMenuWindow::Refresh() {
   update();
-  if (submenu_) {
-    submenu_->hide();
-    submenu_->deleteLater();
-    submenu_ = nullptr;
-  }
+  OpenSubmenu();
+}
+
+void FunctionMenuWindow::CloseSubmenu() {
+  if (!submenu_) return;
+  submenu_->hide();
+  submenu_->deleteLater();
+  submenu_ = nullptr;
+}
+
+void FunctionMenuWindow::OpenSubmenu() {
+  CloseSubmenu();
   const int row = ctx_.state.MenuHoverRow;
   if (row < 7 || row > 10) return;
   const int macroNum = ctx_.macros().macroNum;
@@ -123,11 +241,13 @@ void FunctionMenuWindow::mouseReleaseEvent(QMouseEvent* e) {
   pressed_ = false;
   Refresh();
   const int row = ctx_.state.MenuHoverRow;
-  if (row >= 1 && row <= 6) {
-    ctx_.choose(row);
-    hide();
-    deleteLater();
-  }
+  if (row >= 1 && row <= 6) ChooseRow(row);
+}
+
+void FunctionMenuWindow::ChooseRow(int row) {
+  ctx_.choose(row);
+  hide();
+  deleteLater();
 }
 
 // ---- FunctionSubmenuWindow
@@ -186,9 +306,18 @@ void FunctionSubmenuWindow::mousePressEvent(QMouseEvent* e) {
   update();
 }
 
+void FunctionSubmenuWindow::SetHover(int item) {
+  hover_ = item >= 1 && item <= count_ ? item : kNoRegion;
+  update();
+}
+
 void FunctionSubmenuWindow::mouseReleaseEvent(QMouseEvent* e) {
   if (e->button() != Qt::LeftButton) return;
   pressed_ = false;
+  Choose();
+}
+
+void FunctionSubmenuWindow::Choose() {
   if (hover_ == kNoRegion) return;
   ctx_.choose(SubmenuCode(ctx_.state.MenuHoverRow, hover_));
   ctx_.state.SubmenuChosen = true;

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 #include "skin/FunctionMenu.h"
 #include "skin/ImageCache.h"
@@ -38,6 +40,9 @@ class FunctionMenuWindow : public QWidget {
   int menuWidth() const { return width_; }
   int rowHeight() const { return rowHeight_; }
   FunctionSubmenuWindow* submenu() const { return submenu_; }
+  // A key press while the menu shows. The menu takes no keyboard focus (the window behind
+  // keeps it, also on Wayland), so it takes every key meant for its owner while it is open.
+  void KeyPressed(const QKeyEvent& event);
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -48,8 +53,13 @@ class FunctionMenuWindow : public QWidget {
  private:
   // Repaints the menu and replaces its submenu by the one of the hovered row, if any.
   void Refresh();
+  void CloseSubmenu();
+  void OpenSubmenu();
+  // Chooses a row 1..6 and closes the menu.
+  void ChooseRow(int row);
 
   MenuContext& ctx_;
+  std::unique_ptr<QObject> keyboard_;
   int width_ = 0;
   int rowHeight_ = 0;
   bool pressed_ = false;
@@ -67,6 +77,11 @@ class FunctionSubmenuWindow : public QWidget {
   // Height of the visible part: count * item height + 1, or 0 without items.
   int visibleHeight() const { return count_ ? count_ * itemHeight_ + 1 : 0; }
   QSize visibleSize() const { return QSize(width_, visibleHeight()); }
+  // The highlighted item, 1..count or 255; the keyboard moves it as the mouse does.
+  int hover() const { return hover_; }
+  void SetHover(int item);
+  // Chooses the highlighted item (a release over it does the same); nothing without one.
+  void Choose();
 
  protected:
   void paintEvent(QPaintEvent*) override;

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
@@ -246,6 +247,86 @@ TEST_F(MacroPageEditTest, ModifyDelayChosenWithReturnStaysOpenWhenReturnIsReleas
   controls.EventList.inPlaceEdit()->setText(QStringLiteral("90"));
   TapKey(window, Qt::Key_Return, kEvReturn);
   EXPECT_EQ(store.userSlots[0].Delay(0), 90);
+}
+
+TEST(EventMenu, MenuKeyAndShiftF10AskForIt) {
+  const struct {
+    int key;
+    Qt::KeyboardModifiers modifiers;
+    bool menu;
+  } cases[] = {{Qt::Key_Menu, Qt::NoModifier, true},
+               {Qt::Key_F10, Qt::ShiftModifier, true},
+               {Qt::Key_F10, Qt::ShiftModifier | Qt::KeypadModifier, true},
+               {Qt::Key_F10, Qt::NoModifier, false},
+               {Qt::Key_F10, Qt::ShiftModifier | Qt::ControlModifier, false},
+               {Qt::Key_Menu, Qt::ControlModifier, false},
+               {Qt::Key_Space, Qt::ShiftModifier, false}};
+  for (const auto& c : cases)
+    EXPECT_EQ(IsContextMenuKey(c.key, c.modifiers), c.menu) << c.key << " " << c.modifiers;
+}
+
+// Shift+F10 in the event list opens its menu on the selected row; the keys then reach the window
+// (Wayland leaves the keyboard focus there under a menu) and still work the menu: Down to
+// "Modify Delay", Return runs it on that row. Escape closes the menu without a command.
+TEST_F(MacroPageEditTest, TheKeyboardOpensTheEventMenuAtTheSelectedRowAndWorksIt) {
+  ShowPage();
+  controls.EventList.setGeometry(0, 0, 200, 200);
+  page.BuildContextMenu(LanguageMode::English);
+  page.editor().RefreshMacroList();
+  controls.EventList.setCurrentRow(1);  // the delay row of "first"
+  controls.EventList.setFocus();
+  QMenu* popup = page.ContextPopup();
+  ASSERT_NE(popup, nullptr);
+  const QRect row = controls.EventList.visualItemRect(controls.EventList.item(1));
+  QPoint shownAt;
+  // A menu that ignores its keys would wait for ever: it is closed after a generous timeout.
+  QTimer failsafe;
+  failsafe.setSingleShot(true);
+  QObject::connect(&failsafe, &QTimer::timeout, popup, &QMenu::hide);
+  auto work = QObject::connect(popup, &QMenu::aboutToShow, popup, [&] {
+    failsafe.start(10000);
+    QTimer::singleShot(0, popup, [&] {
+      shownAt = controls.EventList.viewport()->mapFromGlobal(popup->pos());
+      for (int i = 0; i < 3; ++i) TapKey(window, Qt::Key_Down, kEvDown);
+      TapKey(window, Qt::Key_Return, kEvReturn);
+    });
+  });
+  auto shiftF10 = [&](QEvent::Type type) {
+    QKeyEvent e(type, Qt::Key_F10, Qt::ShiftModifier, quint32(68 + 8), 0, 0);
+    QCoreApplication::sendEvent(window.windowHandle(), &e);
+  };
+  shiftF10(QEvent::KeyPress);
+  shiftF10(QEvent::KeyRelease);
+  for (int i = 0; i < 200 && !controls.EventList.inPlaceEdit(); ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QObject::disconnect(work);
+  EXPECT_TRUE(failsafe.isActive()) << "the keys did not work the menu";
+  failsafe.stop();
+  EXPECT_TRUE(row.contains(shownAt)) << shownAt.x() << "," << shownAt.y();
+  ASSERT_NE(controls.EventList.inPlaceEdit(), nullptr);
+  EXPECT_EQ(controls.EventList.inPlaceEdit()->text(), controls.EventList.item(1)->text());
+  TapKey(window, Qt::Key_Escape, 1);
+  ASSERT_EQ(controls.EventList.inPlaceEdit(), nullptr);
+
+  controls.EventList.setFocus();
+  bool closed = false;
+  work = QObject::connect(popup, &QMenu::aboutToShow, popup, [&] {
+    failsafe.start(10000);
+    QTimer::singleShot(0, popup, [&] { TapKey(window, Qt::Key_Escape, 1); });
+  });
+  auto hidden = QObject::connect(popup, &QMenu::aboutToHide, popup, [&] { closed = true; });
+  QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier, quint32(127 + 8), 0, 0);
+  QCoreApplication::sendEvent(window.windowHandle(), &menuKey);
+  for (int i = 0; i < 200 && !closed; ++i)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  QObject::disconnect(work);
+  QObject::disconnect(hidden);
+  EXPECT_TRUE(closed);
+  EXPECT_TRUE(failsafe.isActive()) << "Escape did not close the menu";
+  failsafe.stop();
+  EXPECT_FALSE(popup->isVisible());
+  EXPECT_EQ(controls.EventList.inPlaceEdit(), nullptr);
+  EXPECT_EQ(store.userSlots[0].Delay(0), 4321);
 }
 
 TEST_F(MacroPageEditTest, AddStartsAnEmptyMacroWithCountersAtZero) {

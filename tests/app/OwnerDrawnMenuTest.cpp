@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWindow>
 
 #include "app/OwnerDrawnMenu.h"
 #include "app/OwnerDrawnMenuWidget.h"
@@ -32,7 +37,7 @@ TEST(OwnerDrawnMenu, ItemsFitTheirTextAndTheSubmenuArrowButKeepTheEightPixelRule
   } cases[] = {
       {{"Down ", 32802}, 30, {10 + 30 + kMenuTextGap, 20}},
       {{"Add Backward", -1}, 80, {10 + 80 + kMenuTextGap + kSubmenuArrowSide, 20}},
-      {{"Delete", 32781}, 20, {48, 20}},  // a narrow font: 8 pixels a character
+      {{"Delete", 32781}, 10, {48, 20}},  // a narrow font: 8 pixels a character
       {{"", 0}, 50, {0, 1}},              // separators are not text
   };
   for (const auto& c : cases) EXPECT_EQ(FitItem(c.item, c.textWidth), c.size) << c.item.text;
@@ -173,6 +178,88 @@ TEST(OwnerDrawnMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
       if (image.pixel(x, y) == qRgb(255, 255, 255)) whiteLeft = std::min(whiteLeft, x);
   EXPECT_GE(whiteLeft, 10);
   EXPECT_LT(whiteLeft, 20);
+  // Room after the widest text too: the popup often sits against the screen's right edge.
+  int whiteRight = -1;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < w; ++x)
+      if (image.pixel(x, y) == qRgb(255, 255, 255)) whiteRight = std::max(whiteRight, x);
+  EXPECT_GE(w - 1 - whiteRight, 16) << "text ends at " << whiteRight << " of " << w;
+}
+
+// Counts the presses and releases a widget gets.
+struct PressCounter : QObject {
+  int presses = 0, releases = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::MouseButtonPress) ++presses;
+    if (e->type() == QEvent::MouseButtonRelease) ++releases;
+    return false;
+  }
+};
+
+void SendMouse(QWindow* window, QEvent::Type type, QPoint local) {
+  const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+  QMouseEvent e(type, QPointF(local), QPointF(window->mapToGlobal(local)), Qt::LeftButton, buttons,
+                Qt::NoModifier);
+  QCoreApplication::sendEvent(window, &e);
+}
+
+// The press that closes a menu by landing on the window (where Wayland delivers it) reaches
+// what it lands on, once, and before its release, also when the release came while the menu
+// was closing (an instant click); a click on an item chooses it and reaches nothing behind.
+TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
+  QWidget window;
+  window.resize(300, 300);
+  auto* list = new QListWidget(&window);
+  list->setGeometry(0, 0, 200, 200);
+  list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+  PressCounter counter;
+  list->viewport()->installEventFilter(&counter);
+  window.show();
+  OwnerDrawnMenu menu;
+  menu.Load(TrayMenuResource(LanguageMode::English));
+  QMenu* popup = menu.Popup(0);
+  const QRect row = list->visualItemRect(list->item(2));
+  const QPoint at = list->viewport()->mapTo(&window, row.center());
+
+  for (const bool instant : {false, true}) {
+    SCOPED_TRACE(instant ? "release while the menu closes" : "release afterwards");
+    list->setCurrentRow(0);
+    counter.presses = counter.releases = 0;
+    QTimer::singleShot(0, popup, [&] {
+      SendMouse(window.windowHandle(), QEvent::MouseButtonPress, at);
+      if (instant) SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
+    });
+    EXPECT_EQ(ExecPopupMenu(*popup, window.mapToGlobal(QPoint(220, 10)), window), nullptr);
+    EXPECT_FALSE(popup->isVisible());
+    for (int i = 0; i < 100 && list->currentRow() != 2; ++i) QCoreApplication::processEvents();
+    if (!instant) SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->currentRow(), 2);
+    EXPECT_EQ(counter.presses, 1);
+    EXPECT_EQ(counter.releases, 1);
+    // Nothing is left holding the mouse: a click elsewhere lands there.
+    const QPoint first =
+        list->viewport()->mapTo(&window, list->visualItemRect(list->item(0)).center());
+    SendMouse(window.windowHandle(), QEvent::MouseButtonPress, first);
+    SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, first);
+    EXPECT_EQ(list->currentRow(), 0);
+  }
+  list->setCurrentRow(2);
+  counter.presses = counter.releases = 0;
+
+  // A click on "About" chooses it; nothing happens behind.
+  QTimer::singleShot(0, popup, [&] {
+    const QPoint item = popup->actionGeometry(popup->actions()[1]).center();
+    SendMouse(popup->windowHandle(), QEvent::MouseMove, item);
+    SendMouse(popup->windowHandle(), QEvent::MouseButtonPress, item);
+    SendMouse(popup->windowHandle(), QEvent::MouseButtonRelease, item);
+  });
+  QAction* chosen = ExecPopupMenu(*popup, window.mapToGlobal(QPoint(220, 10)), window);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(chosen->data().toInt(), kCommandAbout);
+  for (int i = 0; i < 10; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(counter.presses, 0);
+  EXPECT_EQ(list->currentRow(), 2);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "support/MouseInput.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
@@ -62,6 +63,58 @@ TEST(FunctionMenuRows, WarningHoverPrefersConfirmAndExcludesEdges) {
   EXPECT_EQ(WarningHoverAt(warning, 29, 15), 1);  // overlap counts as region 0
   EXPECT_EQ(WarningHoverAt(warning, 30, 15), 2);  // right edge of region 0 is outside it
   EXPECT_EQ(WarningHoverAt(warning, 45, 15), kNoRegion);
+}
+
+TEST(FunctionMenuKeys, MoveEnterLeaveChooseAndClose) {
+  using K = MenuKey;
+  using O = MenuKeyStep::Outcome;
+  constexpr int N = kNoRegion;
+  const struct {
+    MenuKeyState from;
+    K key;
+    int macroNum;
+    O outcome;
+    MenuKeyState to;
+    int code;
+  } cases[] = {
+      // Up and Down wrap; from no row they start at an end.
+      {{N, N}, K::Down, 3, O::Moved, {1, N}, 0},
+      {{N, N}, K::Up, 3, O::Moved, {10, N}, 0},
+      {{10, N}, K::Down, 3, O::Moved, {1, N}, 0},
+      {{1, N}, K::Up, 3, O::Moved, {10, N}, 0},
+      {{4, N}, K::Down, 3, O::Moved, {5, N}, 0},
+      // Rows 1..6 choose their code; nothing to choose without a row.
+      {{3, N}, K::Choose, 3, O::Choose, {3, N}, 3},
+      {{N, N}, K::Choose, 3, O::None, {N, N}, 0},
+      {{6, N}, K::Right, 3, O::None, {6, N}, 0},
+      {{6, N}, K::Left, 3, O::None, {6, N}, 0},
+      // Right or Choose on rows 7..10 goes into the submenu, not into an empty one.
+      {{8, N}, K::Right, 3, O::Moved, {8, 1}, 0},
+      {{9, N}, K::Choose, 3, O::Moved, {9, 1}, 0},
+      {{9, N}, K::Right, 0, O::None, {9, N}, 0},
+      // In the submenu: wrap within its items, choose its code, Left and Escape go back.
+      {{7, 6}, K::Down, 3, O::Moved, {7, 1}, 0},
+      {{7, 1}, K::Up, 3, O::Moved, {7, 6}, 0},
+      {{9, 3}, K::Down, 3, O::Moved, {9, 1}, 0},
+      {{8, 4}, K::Choose, 3, O::Choose, {8, 4}, 24},
+      {{9, 2}, K::Choose, 3, O::Choose, {9, 2}, 42},
+      {{10, 2}, K::Left, 3, O::Moved, {10, N}, 0},
+      {{10, 2}, K::Close, 3, O::Moved, {10, N}, 0},
+      {{10, 2}, K::Right, 3, O::None, {10, 2}, 0},
+      // Escape in the menu closes it.
+      {{N, N}, K::Close, 3, O::Close, {N, N}, 0},
+      {{2, N}, K::Close, 3, O::Close, {2, N}, 0},
+      // An item without a submenu row is no submenu.
+      {{3, 2}, K::Down, 3, O::Moved, {4, N}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << c.from.row << "/" << c.from.item << " key " << static_cast<int>(c.key));
+    const MenuKeyStep step = MenuKeyPress(c.from, c.key, c.macroNum);
+    EXPECT_EQ(step.outcome, c.outcome);
+    EXPECT_EQ(step.state, c.to);
+    EXPECT_EQ(step.code, c.code);
+  }
 }
 
 class FunctionMenuTest : public ::testing::Test {
@@ -198,6 +251,91 @@ TEST_F(FunctionMenuTest, SubmenuChoiceAssignsAndClosesTheMenu) {
   Click(menu->submenu(), {50, kItemHeight * 6 + 2});  // below the last item
   EXPECT_EQ(settings.K[3], 24);
   delete menu;
+}
+
+// A key pressed and released on a window, as the platform hands it over: to the platform
+// window, which passes it on to the focus widget.
+void Key(QWidget& w, int key, const QString& text = QString()) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w.windowHandle(), &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+  QCoreApplication::sendEvent(w.windowHandle(), &release);
+}
+
+// Counts the key presses a widget gets.
+struct KeyCounter : QWidget {
+  using QWidget::QWidget;
+  int keys = 0;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) ++keys;
+    return QWidget::event(e);
+  }
+};
+
+// The menu takes no focus, so the keys come to its owner: while it is open they all go to it.
+TEST_F(FunctionMenuTest, KeysDriveTheMenuAndNeverReachTheWindowBehind) {
+  auto* first = new KeyCounter(&owner);
+  auto* second = new KeyCounter(&owner);
+  first->setFocusPolicy(Qt::StrongFocus);
+  second->setFocusPolicy(Qt::StrongFocus);
+  owner.show();
+  first->setFocus();
+  QPointer<FunctionMenuWindow> menu = OpenMenu(2);
+  settings.K[2] = 0;
+  for (int i = 0; i < 4; ++i) Key(owner, Qt::Key_Down);
+  Key(owner, Qt::Key_Up);
+  EXPECT_EQ(state.MenuHoverRow, 3);
+  Key(owner, Qt::Key_Tab);
+  Key(owner, Qt::Key_Backtab);
+  EXPECT_EQ(owner.focusWidget(), first);
+  Key(owner, Qt::Key_Space, QStringLiteral(" "));
+  EXPECT_EQ(settings.K[2], 3);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(first->keys + second->keys, 0);
+  // Once the menu is gone the window has its keys again.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+  Key(owner, Qt::Key_Down);
+  EXPECT_EQ(first->keys, 1);
+  owner.hide();
+}
+
+TEST_F(FunctionMenuTest, KeysOpenChooseAndLeaveSubmenusAndEscapeCloses) {
+  owner.show();
+  QPointer<FunctionMenuWindow> menu = OpenMenu(1);
+  for (int i = 0; i < 3; ++i) Key(owner, Qt::Key_Up);  // 10, 9, 8
+  EXPECT_EQ(state.MenuHoverRow, 8);
+  EXPECT_EQ(menu->submenu(), nullptr);  // a submenu opens on Right, not on a move
+  Key(owner, Qt::Key_Right);
+  ASSERT_NE(menu->submenu(), nullptr);
+  EXPECT_TRUE(menu->submenu()->isVisible());
+  EXPECT_EQ(menu->submenu()->row(), 8);
+  EXPECT_EQ(menu->submenu()->hover(), 1);
+  Key(owner, Qt::Key_Down);
+  EXPECT_EQ(menu->submenu()->hover(), 2);
+  Key(owner, Qt::Key_Escape);  // back to the row, the menu stays
+  EXPECT_EQ(menu->submenu(), nullptr);
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(state.MenuHoverRow, 8);
+  Key(owner, Qt::Key_Up);
+  Key(owner, Qt::Key_Return);  // row 7 goes into its submenu
+  ASSERT_NE(menu->submenu(), nullptr);
+  for (int i = 0; i < 3; ++i) Key(owner, Qt::Key_Down);
+  Key(owner, Qt::Key_Return);
+  EXPECT_EQ(settings.K[1], 14);
+  EXPECT_TRUE(state.SubmenuChosen);
+  EXPECT_FALSE(menu->isVisible());
+  delete menu;
+
+  const int before = settings.K[1];
+  menu = OpenMenu(1);
+  Key(owner, Qt::Key_Down);
+  Key(owner, Qt::Key_Escape);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(settings.K[1], before);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(menu.isNull());
+  owner.hide();
 }
 
 // Shows a window and lets the platform place it (on Wayland: the compositor's configure).

@@ -1,5 +1,6 @@
 #include "macro/qt/RecorderKeyboard.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
@@ -84,6 +85,9 @@ bool RecorderKeyboard::eventFilter(QObject* watched, QEvent* event) {
     return true;
   }
   if (!window_ || window != window_->windowHandle()) return false;
+  // An open popup menu takes the keys that reach the window (Wayland leaves the keyboard focus
+  // on the window under a popup): Escape closes it and Return chooses, as in any menu.
+  if (QApplication::activePopupWidget()) return false;
   const uint32_t vk = FilterKey(key->key());
   if (vk == 0) return false;
   const bool system = (key->modifiers() & Qt::AltModifier) || vk == kVkF10;
