@@ -521,6 +521,45 @@ TEST_F(HidrawReadTest, ReadErrorOfARemovedNodeNotifiesItsRemovalOnce) {
   EXPECT_TRUE(removed.empty());
 }
 
+// The mouse comes back on the same node (the link was released while another user had the
+// seat, then opened again): its next removal must reach the handler again, once, and a late
+// notice from a handle of the earlier open must not be taken for it.
+TEST_F(HidrawReadTest, EachOpenOfANodeIsReportedRemovedOnce) {
+  const std::string node = tree_.Dev() + "/hidraw0";
+  auto first = Open("hidraw0#2", HidAccess::Read);
+  auto firstWriter = hid_->Open(node + "#3", HidAccess::Write);
+  std::vector<std::string> removed;
+  hid_->SetRemovalHandler([&](const std::string& path) { removed.push_back(path); });
+  hid_->RegisterRemovalNotifications();
+  hid_->NotifyRemoved(node);  // udev
+  hid_->NotifyRemoved(node);
+  EXPECT_EQ(removed.size(), 1u);
+
+  first.reset();
+  auto second = hid_->Open(node + "#2", HidAccess::Read);
+  ASSERT_NE(second, nullptr);
+  ioctlError_ = ENODEV;  // the earlier open's writer finds its node gone, late
+  const Bytes report = {0x07, 0x20, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(firstWriter->SendFeatureReport(report.data(), report.size()));
+  EXPECT_EQ(removed.size(), 1u);
+
+  readError_ = EIO;  // this open's own removal, seen by its reader first, then by udev
+  extraRevents_ = POLLHUP | POLLERR;
+  Feed({0x06, 0xF1, 0x00});
+  Bytes buffer(8);
+  EXPECT_EQ(second->ReadInputReport(buffer.data(), buffer.size()), -1);
+  hid_->NotifyRemoved(node);
+  EXPECT_THAT(removed, ElementsAre(node, node));
+
+  // An open that starts after a removal was delivered belongs to the next generation even
+  // when it is the only one; a removal noticed while nothing is open still goes out once.
+  auto third = hid_->Open(node + "#2", HidAccess::Read);
+  third.reset();
+  hid_->NotifyRemoved(node);
+  hid_->NotifyRemoved(node);
+  EXPECT_EQ(removed.size(), 3u);
+}
+
 TEST_F(HidrawReadTest, InterruptEndsABlockedReadOnceAndLeavesTheHandleOpen) {
   const auto reader = Open("hidraw0#2", HidAccess::Read);
   Bytes buffer(8);
