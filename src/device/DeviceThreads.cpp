@@ -224,11 +224,18 @@ DeviceThreads::DeviceThreads(DeviceThreadsContext ctx) : ctx_(std::move(ctx)) {}
 
 DeviceThreads::~DeviceThreads() {
   Stop();
+  if (action_.joinable()) action_.join();  // it uses this object: waited for, however long
 }
 
-void DeviceThreads::Start() {
-  if (Running()) return;
+bool DeviceThreads::Start() {
+  if (!stop_.Requested() && (action_.joinable() || listener_.joinable())) return true;
+  if (action_.joinable() && actionDone_) action_.join();
+  // A thread left behind by a stop that timed out may still be in a read of the handle the
+  // new listener would read (two readers would share its buffer, and a release would close it
+  // under the old one), or in a send.
+  if (action_.joinable() || ListenerAlive()) return false;
   stop_.Reset();
+  actionDone_ = false;
   listenerControl_ = std::make_shared<ListenerControl>();
   // The listener owns a share of its control block and holds the link itself (a record of the
   // whole run); it reaches this object's context only while no stop is requested.
@@ -237,7 +244,15 @@ void DeviceThreads::Start() {
     Listen(*control, *ctx);
     control->done = true;
   });
-  action_ = std::thread([this] { ActionThread(); });
+  action_ = std::thread([this] {
+    ActionThread();
+    actionDone_ = true;
+  });
+  return true;
+}
+
+bool DeviceThreads::ListenerAlive() const {
+  return listenerControl_ && !listenerControl_->done;
 }
 
 void DeviceThreads::Listen(ListenerControl& control, DeviceThreadsContext& ctx) {
@@ -279,11 +294,20 @@ void DeviceThreads::Listen(ListenerControl& control, DeviceThreadsContext& ctx) 
   }
 }
 
-bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace) {
+bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace,
+                         std::chrono::milliseconds actionGrace) {
   stop_.Request();
   ctx_.events.Wake();
-  if (action_.joinable()) action_.join();
-  if (!listener_.joinable()) return true;
+  if (action_.joinable()) {
+    // A send to a mouse that does not answer holds the action thread for seconds.
+    const auto giveUp = Clock::now() + actionGrace;
+    while (!actionDone_ && Clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!actionDone_) return false;  // kept joinable: a later Stop or Start asks again
+    action_.join();
+  }
+  if (!listenerControl_) return true;
+  // Also for a listener an earlier stop left behind: it is asked again.
   ListenerControl& control = *listenerControl_;
   control.quit = true;
   control.pause.Request();
@@ -295,10 +319,10 @@ bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace) {
   while (!control.done && Clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!control.done) {
-    listener_.detach();
+    if (listener_.joinable()) listener_.detach();
     return false;
   }
-  listener_.join();
+  if (listener_.joinable()) listener_.join();
   return true;
 }
 

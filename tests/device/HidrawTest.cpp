@@ -201,20 +201,27 @@ TEST(HidrawTest, FailedOpenMakesAnInvalidHandleAndStillStops) {
 }
 
 // Access is decided per node as a non-root user sees it: a node this user may not open is
-// "denied", never "absent", and a denied open is told apart from a vanished one.
+// "denied", never "absent", and a denied open is told apart from a vanished one. A mouse
+// unplugged between its probe and the open of its collections is absent, not a usable mouse
+// with handles that never work (its removal may have gone out before discovery registered).
 TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
   const struct {
     const char* name;
     mode_t mode;
     bool removeNode;
+    bool unplugAfterProbe;
     bool found;
     DeviceAccess outcome;
     HidOpenError lastError;
   } cases[] = {
-      {"readable and writable", 0666, false, true, DeviceAccess::Usable, HidOpenError::None},
-      {"readable by nobody", 0000, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
-      {"read-only", 0444, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
-      {"listed in sysfs, node gone", 0666, true, false, DeviceAccess::Absent, HidOpenError::Gone},
+      {"readable and writable", 0666, false, false, true, DeviceAccess::Usable, HidOpenError::None},
+      {"readable by nobody", 0000, false, false, true, DeviceAccess::Denied,
+       HidOpenError::AccessDenied},
+      {"read-only", 0444, false, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
+      {"listed in sysfs, node gone", 0666, true, false, false, DeviceAccess::Absent,
+       HidOpenError::Gone},
+      {"unplugged after the probe", 0666, false, true, false, DeviceAccess::Absent,
+       HidOpenError::Gone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +232,12 @@ TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
     if (c.removeNode) std::filesystem::remove(tree.Dev() + "/hidraw1");
     HidrawSyscalls sys = HidrawSyscalls::Real();
     sys.open = test::OpenAsOtherUser;
+    if (c.unplugAfterProbe)
+      sys.open = [](const char* path, int flags) {
+        if (flags & O_PATH) return ::open(path, flags);
+        errno = ENODEV;
+        return -1;
+      };
     HidrawServices hid(tree.Sys(), tree.Dev(), sys);
     DeviceLink link;
     EXPECT_EQ(FindDevice(link, hid), c.found);
