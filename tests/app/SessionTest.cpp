@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "app/DriverCore.h"
+#include "app/MainWindow.h"
 #include "app/ProfileApply.h"
 #include "device/Discovery.h"
 #include "device/Upload.h"
@@ -227,6 +228,9 @@ TEST(SilentMouse, UploadsLeaveTheUserInterfaceThreadFreeAndAreReportedAsFailed) 
   folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n[Config1]\nK0=1\n");
   for (const char* name : {"Macro_EN.dat", "constMacro.dat"})
     folder.Write(name, "[Macros]\nmacroNum=0\n");
+  for (const char* name :
+       {"skin_main_en.ini", "skin_color_en.ini", "skin_advance_en.ini", "LBWarning_en.ini"})
+    folder.Write(std::string("skins/INI_EN/") + name, "[BUTTONPOS]\n");
   Gate gate;
   auto mouse = std::make_unique<SilentMouse>(dir.path(), gate);
   VirtualK510* device = mouse.get();
@@ -234,6 +238,7 @@ TEST(SilentMouse, UploadsLeaveTheUserInterfaceThreadFreeAndAreReportedAsFailed) 
   DriverCore core(
       Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
   core.SetDeviceServices(std::move(mouse), std::make_unique<test::RecordingMouseSettings>(system));
+  MainWindow window(core);
   std::vector<bool> sending;
   QObject::connect(&core, &DriverCore::SendingChanged, [&](bool on) { sending.push_back(on); });
 
@@ -241,6 +246,7 @@ TEST(SilentMouse, UploadsLeaveTheUserInterfaceThreadFreeAndAreReportedAsFailed) 
   ASSERT_TRUE(gate.Waited());
   EXPECT_TRUE(core.Sending());
   EXPECT_EQ(sending, std::vector<bool>{true});
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8("KESTRAN Gaming Mouse \u2013 sending\u2026"));
   int answers = 0;
   ApplyResult answer;
   core.ApplyAsync(2, [&](const ApplyResult& result) {
@@ -258,6 +264,7 @@ TEST(SilentMouse, UploadsLeaveTheUserInterfaceThreadFreeAndAreReportedAsFailed) 
   EXPECT_FALSE(answer.ok());
   EXPECT_NE(ApplyMessage(answer, LanguageMode::English).indexOf("could not be sent"), -1);
   EXPECT_EQ(sending, (std::vector<bool>{true, false}));
+  EXPECT_EQ(window.windowTitle(), QString::fromUtf8("KESTRAN Gaming Mouse"));
   // The rest of each upload still followed its reports: the desktop's settings, twice.
   EXPECT_EQ(system.size(), 4u);
   device->Inject("unplug");
