@@ -298,32 +298,37 @@ bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace,
                          std::chrono::milliseconds actionGrace) {
   stop_.Request();
   ctx_.events.Wake();
+  // Both are asked first, then waited for: the listener stops reading even while the action
+  // thread is held by a send (a mouse that does not answer holds each for seconds).
+  ListenerControl* control = listenerControl_.get();  // also one an earlier stop left behind
+  if (control) {
+    control->quit = true;
+    control->pause.Request();
+    ctx_.link.readHandle.Wake();
+    if (control->inRead) {
+      if (HidHandle* handle = ctx_.link.readHandle.Get()) handle->InterruptRead();
+    }
+  }
+  bool ended = true;
   if (action_.joinable()) {
-    // A send to a mouse that does not answer holds the action thread for seconds.
     const auto giveUp = Clock::now() + actionGrace;
     while (!actionDone_ && Clock::now() < giveUp)
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!actionDone_) return false;  // kept joinable: a later Stop or Start asks again
-    action_.join();
+    if (actionDone_)
+      action_.join();
+    else
+      ended = false;  // kept joinable: a later Stop or Start asks again
   }
-  if (!listenerControl_) return true;
-  // Also for a listener an earlier stop left behind: it is asked again.
-  ListenerControl& control = *listenerControl_;
-  control.quit = true;
-  control.pause.Request();
-  ctx_.link.readHandle.Wake();
-  if (control.inRead) {
-    if (HidHandle* handle = ctx_.link.readHandle.Get()) handle->InterruptRead();
-  }
+  if (!control) return ended;
   const auto giveUp = Clock::now() + listenerGrace;
-  while (!control.done && Clock::now() < giveUp)
+  while (!control->done && Clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!control.done) {
+  if (!control->done) {
     if (listener_.joinable()) listener_.detach();
     return false;
   }
   if (listener_.joinable()) listener_.join();
-  return true;
+  return ended;
 }
 
 uint64_t DeviceThreads::Wakeups() const {
