@@ -21,10 +21,12 @@ namespace {
 // How long a copy of another user may keep the mouse after our session is back.
 constexpr int kReopenTries = 20;
 constexpr int kReopenPauseMs = 500;
-constexpr std::chrono::milliseconds kListenerStopWait{5000};
-constexpr std::chrono::milliseconds kListenerRetryWait{100};
-// The upload thread is waited for at most one report in progress (the kernel gives a mouse 5 s
-// to answer each) and a little more.
+// How long the device threads and the upload thread are waited for when the session goes away:
+// one report in progress (the kernel gives a mouse 5 s to answer each) and a little more. Each
+// later try waits only briefly, so the window stays responsive meanwhile.
+constexpr std::chrono::milliseconds kDeviceStopWait{6000};
+constexpr std::chrono::milliseconds kDeviceRetryWait{100};
+// The upload thread before a suspend and at the end.
 constexpr std::chrono::milliseconds kUploadStopWait{6000};
 // A short pause between opening the mouse and the first upload, at every start.
 constexpr unsigned long kOpenPauseMs = 5;
@@ -270,13 +272,13 @@ void DriverCore::OnPowerEvent() {
   if (uploader_) uploader_->WaitIdle(kUploadStopWait);
 }
 
-bool DriverCore::QuietDevice() {
+bool DriverCore::QuietDevice(std::chrono::milliseconds wait) {
   bool quiet = true;
   if (uploader_) {
     uploader_->Cancel();
-    quiet = uploader_->WaitIdle(kUploadStopWait);
+    quiet = uploader_->WaitIdle(wait);
   }
-  if (threads_ && threads_->Stop(kListenerStopWait)) threads_.reset();  // no press is acted on
+  if (threads_ && threads_->Stop(wait, wait)) threads_.reset();  // no press is acted on
   return quiet && !threads_;
 }
 
@@ -288,7 +290,7 @@ void DriverCore::OnSessionActive(bool active) {
   if (!active) {
     if (view_) view_->SeatLost();
     // The nodes close only once nothing reads or writes them; a thread still busy keeps them.
-    if (QuietDevice())
+    if (QuietDevice(kDeviceStopWait))
       link_.Release();
     else
       qCWarning(LogCategory(DiagArea::Device))
@@ -320,7 +322,7 @@ void DriverCore::ReopenDevice(int triesLeft) {
   if (threads_ || (uploader_ && uploader_->Busy())) {
     // A thread that did not let go when the session went away: asked again, never joined by
     // a second reader on its handle.
-    if (!QuietDevice()) {
+    if (!QuietDevice(kDeviceRetryWait)) {
       if (triesLeft > 0) return again();
       qCWarning(LogCategory(DiagArea::Device))
           << "a device thread never let go of the mouse: its buttons are not acted on";

@@ -147,9 +147,9 @@ class DriverCore : public QObject, public ShellServices {
   // Opens the mouse again after the session came back; a copy of the other user that still
   // holds it is waited for a little.
   void ReopenDevice(int triesLeft);
-  // Lets every device thread and the upload thread let go of the mouse, each waited for with a
-  // limit; false (the mouse stays open) when one is still busy with it.
-  bool QuietDevice();
+  // Lets every device thread and the upload thread let go of the mouse, each waited for at
+  // most `wait`; false (the mouse stays open) when one is still busy with it.
+  bool QuietDevice(std::chrono::milliseconds wait);
   // Why the mouse cannot take a profile now (session inactive, being opened again).
   ApplyHold Hold() const;
   // Device-change notifications: the removal of the mouse ends the program.
