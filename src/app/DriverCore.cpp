@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "device/FeatureReport.h"
 #include "device/Upload.h"
 #include "device/qt/HidServicesFactory.h"
 #include "device/qt/ProgramLauncher.h"
@@ -21,7 +22,15 @@ namespace {
 // How long a copy of another user may keep the mouse after our session is back.
 constexpr int kReopenTries = 20;
 constexpr int kReopenPauseMs = 500;
-constexpr std::chrono::milliseconds kListenerStopWait{5000};
+// How long the device threads and the upload thread are waited for when the session goes away:
+// one report in progress (the kernel gives a mouse 5 s to answer each) and a little more. Each
+// later try waits only briefly, so the window stays responsive meanwhile.
+constexpr std::chrono::milliseconds kDeviceStopWait{6000};
+constexpr std::chrono::milliseconds kDeviceRetryWait{100};
+// The upload thread before a suspend and at the end.
+constexpr std::chrono::milliseconds kUploadStopWait{6000};
+// A short pause between opening the mouse and the first upload, at every start.
+constexpr unsigned long kOpenPauseMs = 5;
 
 void PrintLine(const std::string& text) {
   std::fprintf(stderr, "%s\n", text.c_str());
@@ -53,8 +62,11 @@ std::vector<DriverCore::StartStep> DriverCore::StartSteps() {
          events_.Clear();
          if (!hid_) hid_ = CreateHidServices();
          if (!system_) system_ = CreateSystemMouseSettings();
+         if (serve) uploader_ = std::make_unique<UploadWorker>();
          // The device threads start before the mouse is opened: they wait for its collections.
-         if (serve) StartDeviceThreads();
+         // In a session that is not active (watched before the start) the mouse is another
+         // user's: it is opened, and the threads started, once ours is active.
+         if (serve && sessionActive_) StartDeviceThreads();
          // A renumbering of the buttons' macros that a crash interrupted is finished before
          // the profiles are read.
          if (serve) RepairMacroBindings();
@@ -92,9 +104,17 @@ std::vector<DriverCore::StartStep> DriverCore::StartSteps() {
                      return Next;
                    }});
   steps.push_back({"device", [this, serve] {
+                     if (!sessionActive_) {  // the mouse waits for our session
+                       if (view_) view_->Started();
+                       return Done;
+                     }
                      const bool found = FindDevice();
                      // Applying once, Apply tells what was found.
-                     if (!serve) return Done;
+                     if (!serve) {
+                       if (found && DiscoveryOutcome(link_) == DeviceAccess::Usable)
+                         QThread::msleep(kOpenPauseMs);
+                       return Done;
+                     }
                      if (!found) {  // no mouse plugged in: say so and end
                        ShowMessage(PlugInMessage(language_));
                        ExitDriver();
@@ -111,7 +131,7 @@ std::vector<DriverCore::StartStep> DriverCore::StartSteps() {
                      return Next;
                    }});
   steps.push_back({"upload", [this] {
-                     QThread::msleep(5);  // a short pause between opening the mouse and the upload
+                     QThread::msleep(kOpenPauseMs);
                      UploadSettings();
                      return Next;
                    }});
@@ -155,9 +175,24 @@ void DriverCore::ExitDriver() {
   // The device threads end first: a playing macro sends its releases, a save of config.ini in
   // progress completes (no temporary file is left behind), and nothing sends after the
   // driver-exit report. A listener stuck in a read is left after the limit (see main).
-  if (threads_) threadsEnded_ = threads_->Stop(kListenerStopWait) && threadsEnded_;
+  if (threads_) threadsEnded_ = threads_->Stop(kDeviceStopWait, kDeviceStopWait);
   // A profile applied once stays in effect: no driver-exit report, the desktop keeps it too.
-  if (mode_ == CoreMode::Serve && system_) ExitDevice(link_, *system_);
+  if (mode_ == CoreMode::Serve && system_) {
+    // The driver-exit report goes last, from the upload thread: an upload on its way stops
+    // before its next report. Waited for with a limit; a mouse that holds the thread longer
+    // gets no driver-exit report.
+    if (uploader_) {
+      uploader_->Cancel();
+      uploader_->Post(
+          [this](const std::function<bool()>&) { return SendDriverExit(link_) ? 0 : 1; }, {}, 1);
+      if (!uploader_->WaitIdle(2 * kUploadStopWait))
+        qCWarning(LogCategory(DiagArea::Device))
+            << "the mouse did not take the driver-exit report in time";
+      system_->RestoreKept();
+    } else {
+      ExitDevice(link_, *system_);
+    }
+  }
   if (mode_ == CoreMode::ApplyOnce) link_.Release();  // the nodes and the lock go now
   if (view_) view_->Ended();
   emit Ended();
@@ -206,46 +241,152 @@ void DriverCore::OnDeviceRemoved(const std::string& path) {
     ExitDriver();
 }
 
-int DriverCore::UploadSettings() {
+void DriverCore::UploadSettings(std::function<void(int failed)> done) {
+  if (!system_) return;
   UploadContext context{
       link_, settings_, *system_, paths_.ConfigPath, CurrentProfile_, [this] { Repaint(); }};
-  return kestran::UploadSettings(context);
+  if (!uploader_) {  // applying once: nothing else runs meanwhile
+    const int failed = kestran::UploadSettings(context);
+    if (done) done(failed);
+    return;
+  }
+  PrepareUpload(context);
+  auto sent = std::make_shared<const ProfileSettings>(settings_);
+  const int profile = CurrentProfile_;
+  if (uploadsInFlight_++ == 0) emit SendingChanged(true);
+  uploader_->Post(
+      [this, sent](const std::function<bool()>& cancelled) {
+        return SendUploadReports(link_, *sent, cancelled);
+      },
+      [this, sent, profile, done = std::move(done)](int failed) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, sent, profile, done, failed] {
+              // After the end the desktop has its own values back: they stay.
+              if (!ended_) {
+                UploadContext finish{
+                    link_, settings_, *system_, paths_.ConfigPath, profile, [this] { Repaint(); }};
+                FinishUpload(finish, *sent);
+              }
+              if (--uploadsInFlight_ == 0) emit SendingChanged(false);
+              if (done) done(failed);
+            },
+            Qt::QueuedConnection);
+      },
+      kUploadReports);
+}
+
+ApplyHold DriverCore::Hold() const {
+  if (!sessionActive_) return ApplyHold::SessionInactive;
+  if (reopening_) return ApplyHold::Reopening;
+  return ApplyHold::None;
 }
 
 ApplyResult DriverCore::Apply(int profile) {
   if (ended_ || !system_) return {};
+  if (const ApplyHold hold = Hold(); hold != ApplyHold::None) {
+    ApplyResult result;
+    result.hold = hold;
+    return result;
+  }
   return ApplyProfile(
       {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { Repaint(); }},
       profile);
 }
 
+void DriverCore::ApplyAsync(int profile, std::function<void(const ApplyResult&)> answer) {
+  if (!uploader_) {
+    answer(Apply(profile));
+    return;
+  }
+  ApplyResult result;
+  result.hold = Hold();
+  if (ended_ || !system_ || result.hold != ApplyHold::None) {
+    answer(result);
+    return;
+  }
+  result = SelectProfileToApply(
+      {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { Repaint(); }},
+      profile);
+  if (result.access != DeviceAccess::Usable) {
+    answer(result);
+    return;
+  }
+  Repaint();
+  UploadSettings([result, answer = std::move(answer)](int failed) mutable {
+    result.failedReports = failed;
+    answer(result);
+  });
+}
+
 void DriverCore::OnPowerEvent() {
   // Suspend and resume alike: the mouse may have lost its settings. While another user has the
   // seat the mouse is theirs; ours gets the upload when the session is back.
-  if (system_ && !ended_ && sessionActive_) UploadSettings();
+  if (!system_ || ended_ || !sessionActive_ || reopening_) return;
+  UploadSettings();
+  // Before a suspend logind waits for us (a delay lock, released when this returns): the
+  // reports go before the machine sleeps, for as long as logind's delay allows at most.
+  if (uploader_) uploader_->WaitIdle(kUploadStopWait);
+}
+
+bool DriverCore::QuietDevice(std::chrono::milliseconds wait) {
+  bool quiet = true;
+  if (uploader_) {
+    uploader_->Cancel();
+    quiet = uploader_->WaitIdle(wait);
+  }
+  if (threads_ && threads_->Stop(wait, wait)) threads_.reset();  // no press is acted on
+  return quiet && !threads_;
 }
 
 void DriverCore::OnSessionActive(bool active) {
   if (ended_ || active == sessionActive_) return;
   sessionActive_ = active;
+  ++sessionChanges_;
+  reopening_ = false;
   if (!active) {
     if (view_) view_->SeatLost();
-    // No press is acted on, and the nodes close only once no thread reads them.
-    const bool stopped = !threads_ || threads_->Stop(kListenerStopWait);
-    threads_.reset();
-    if (!stopped) threadsEnded_ = false;  // the listener left behind still runs (see main)
-    if (stopped)
+    // The nodes close only once nothing reads or writes them; a thread still busy keeps them.
+    if (QuietDevice(kDeviceStopWait))
       link_.Release();
     else
       qCWarning(LogCategory(DiagArea::Device))
-          << "the mouse stays open while the session is inactive: its reader did not stop";
+          << "the mouse stays open while the session is inactive: a device thread did not stop";
     return;
   }
+  reopening_ = true;
   ReopenDevice(kReopenTries);
 }
 
 void DriverCore::ReopenDevice(int triesLeft) {
-  if (ended_ || !sessionActive_ || threads_) return;
+  if (ended_ || !sessionActive_) return;
+  bool retry = false;
+  // Whatever ends this attempt but a retry ends the reopening.
+  struct Done {
+    DriverCore* core;
+    bool& retry;
+    ~Done() {
+      if (!retry) core->reopening_ = false;
+    }
+  } doneGuard{this, retry};
+  auto again = [&] {
+    retry = true;
+    // Only for this activation: a later change of the session makes its own attempts.
+    QTimer::singleShot(kReopenPauseMs, this, [this, triesLeft, epoch = sessionChanges_] {
+      if (epoch == sessionChanges_) ReopenDevice(triesLeft - 1);
+    });
+  };
+  if (threads_ || (uploader_ && uploader_->Busy())) {
+    // A thread that did not let go when the session went away: asked again, never joined by
+    // a second reader on its handle.
+    if (!QuietDevice(kDeviceRetryWait)) {
+      if (triesLeft > 0) return again();
+      qCWarning(LogCategory(DiagArea::Device))
+          << "a device thread never let go of the mouse: its buttons are not acted on";
+      UploadSettings();
+      return;
+    }
+  }
   events_.Clear();
   if (link_.found) {  // never closed (see OnSessionActive)
     StartDeviceThreads();
@@ -260,14 +401,14 @@ void DriverCore::ReopenDevice(int triesLeft) {
   if (access == DeviceAccess::Busy && triesLeft > 0) {
     // The other user's copy lets go when its session goes inactive, which may come later.
     link_.Release();
-    QTimer::singleShot(kReopenPauseMs, this, [this, triesLeft] { ReopenDevice(triesLeft - 1); });
-    return;
+    return again();
   }
   if (access != DeviceAccess::Usable) {
     ShowUnusableDevice(access);
     ExitDriver();
     return;
   }
+  QThread::msleep(kOpenPauseMs);
   StartDeviceThreads();
   UploadSettings();
 }

@@ -17,6 +17,7 @@
 #include "device/Discovery.h"
 #include "device/HidServices.h"
 #include "device/SystemMouseSettings.h"
+#include "device/UploadWorker.h"
 #include "macro/MacroStore.h"
 #include "settings/MacroBindings.h"
 #include "settings/ProfileSettings.h"
@@ -91,10 +92,18 @@ class DriverCore : public QObject, public ShellServices {
   void ShowMessage(const std::string& text) override;
   void ExitDriver() override;
 
-  // `--apply [N]`: profile N (0: the one config.ini names) made current and sent.
+  // `--apply [N]`: profile N (0: the one config.ini names) made current and sent. ApplyOnce:
+  // at once. Serve: the reports go from the upload thread; use ApplyAsync.
   ApplyResult Apply(int profile);
-  // Sends the current profile; the reports that could not be sent.
-  int UploadSettings();
+  // Serve: the same, answered on this thread once the reports have gone (or at once when the
+  // mouse cannot take them now: session inactive, mouse being opened again, not usable).
+  void ApplyAsync(int profile, std::function<void(const ApplyResult&)> answer);
+  // Sends the current profile. Serve: the reports go from the upload thread and `done` (may
+  // be empty) gets the reports not sent, on this thread, after the rest of the upload (the
+  // repaint, the desktop's settings, the save). ApplyOnce: all at once, here.
+  void UploadSettings(std::function<void(int failed)> done = {});
+  // An upload is on its way to the mouse.
+  bool Sending() const { return uploadsInFlight_ > 0; }
 
   // The profile in memory from or to a file's "Config7"; memory only, nothing is uploaded.
   void ImportProfileFrom(const std::string& path);
@@ -148,6 +157,8 @@ class DriverCore : public QObject, public ShellServices {
  signals:
   // Emitted once, when ExitDriver has run: the application leaves its event loop.
   void Ended();
+  // Sending() changed.
+  void SendingChanged(bool sending);
 
  private:
   // One step of the start-up. Done: the start-up is over (ApplyOnce after the mouse was looked
@@ -175,6 +186,11 @@ class DriverCore : public QObject, public ShellServices {
   // Opens the mouse again after the session came back; a copy of the other user that still
   // holds it is waited for a little.
   void ReopenDevice(int triesLeft);
+  // Lets every device thread and the upload thread let go of the mouse, each waited for at
+  // most `wait`; false (the mouse stays open) when one is still busy with it.
+  bool QuietDevice(std::chrono::milliseconds wait);
+  // Why the mouse cannot take a profile now (session inactive, being opened again).
+  ApplyHold Hold() const;
   // Device-change notifications: the removal of the mouse ends the program.
   void OnDeviceRemoved(const std::string& path);
   // Asks for a repaint from any thread; the view repaints on the user-interface thread.
@@ -196,9 +212,15 @@ class DriverCore : public QObject, public ShellServices {
   // Stopped while the session is inactive and by ExitDriver.
   std::unique_ptr<DeviceThreads> threads_;
   bool sessionActive_ = true;
+  // From the session's return until the mouse is opened again (or given up).
+  bool reopening_ = false;
+  uint64_t sessionChanges_ = 0;  // a retry of an earlier activation is dropped
   bool ended_ = false;
   bool threadsEnded_ = true;
   std::vector<std::string> ranSteps_;
+  // Serve: the device I/O of the user-interface thread (uploads, the driver-exit report).
+  std::unique_ptr<UploadWorker> uploader_;
+  int uploadsInFlight_ = 0;
   std::unique_ptr<PowerEvents> power_;
   std::unique_ptr<SessionActivity> session_;
 };

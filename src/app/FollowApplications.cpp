@@ -35,12 +35,14 @@ std::unique_ptr<FrontWindowWatcher> OpenFrontWindowWatcher() {
 AppFollower* FollowApplications(DriverCore& core) {
   AppFollower::Hooks hooks;
   hooks.currentProfile = [&core] { return core.CurrentProfile(); };
+  // The reports go from the upload thread: a mouse that does not answer never holds the window.
   hooks.apply = [&core](int profile) {
-    const ApplyResult result = core.Apply(profile);
-    if (!result.ok())
-      DiagWarning(DiagArea::Focus, "profile " + std::to_string(profile) +
-                                       " for the application in front was not sent: " +
-                                       ApplyMessage(result, LanguageMode::English).toStdString());
+    core.ApplyAsync(profile, [profile](const ApplyResult& result) {
+      if (!result.ok())
+        DiagWarning(DiagArea::Focus, "profile " + std::to_string(profile) +
+                                         " for the application in front was not sent: " +
+                                         ApplyMessage(result, LanguageMode::English).toStdString());
+    });
   };
   hooks.holds = [&core] {
     return core.PressInHand() ? static_cast<int>(FollowPolicy::Hold::MacroPlaying) : 0;

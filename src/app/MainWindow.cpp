@@ -60,6 +60,16 @@ MainWindow::MainWindow(DriverCore& core, QWidget* parent)
   preview_ = std::make_unique<PreviewAnimator>(core_.settings(), skin_->ui().CurrentPage,
                                                [this] { Repaint(); });
   core_.Attach(this);
+  connect(&core_, &DriverCore::SendingChanged, this, [this] { ShowTitle(); });
+}
+
+void MainWindow::ShowTitle() {
+  QString title = QString::fromUtf8(WindowTitle(core_.Language()));
+  // The window (and its task-bar entry) tells that an upload is on its way to the mouse.
+  if (core_.Sending())
+    title +=
+        IsEnglish(core_.Language()) ? QStringLiteral(" – sending…") : QStringLiteral(" – 发送中…");
+  setWindowTitle(title);
 }
 
 MainWindow::~MainWindow() {
@@ -71,7 +81,7 @@ MainWindow::~MainWindow() {
 void MainWindow::BuildView() {
   // A frameless window has no system menu, so "About" lives in the tray menu.
   setWindowIcon(QApplication::windowIcon());
-  setWindowTitle(QString::fromUtf8(WindowTitle(core_.Language())));
+  ShowTitle();
   skin_->LoadPageLayouts();
   if (core_.HasEnded()) return;
   macroControls_ = std::make_unique<MacroPageControls>(
@@ -292,7 +302,7 @@ void MainWindow::SwitchLanguage(LanguageMode mode) {
     update();
   }
   BuildMenus();
-  setWindowTitle(QString::fromUtf8(WindowTitle(mode)));
+  ShowTitle();
 }
 
 std::string MainWindow::ChooseFile(ExchangeDialog kind) {

@@ -104,6 +104,8 @@ class MainWindow : public QWidget, public CoreView {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // The window title, with a "sending" note while an upload is on its way.
+  void ShowTitle();
   void RefreshMacroList();
   void BuildMenus();
   void AddTrayIcon();

@@ -10,6 +10,14 @@
 namespace kestran {
 
 ApplyResult ApplyProfile(ApplyRecords r, int profile) {
+  ApplyResult result = SelectProfileToApply(r, profile);
+  if (result.access != DeviceAccess::Usable) return result;
+  UploadContext context{r.link, r.settings, r.system, r.configPath, result.profile, r.repaint};
+  result.failedReports = UploadSettings(context);
+  return result;
+}
+
+ApplyResult SelectProfileToApply(ApplyRecords r, int profile) {
   ApplyResult result;
   result.found = r.link.found;
   if (!result.found) return result;
@@ -27,13 +35,22 @@ ApplyResult ApplyProfile(ApplyRecords r, int profile) {
   // As every other road to the mouse: a profile without a primary click goes as the factory
   // defaults, so the mouse never loses its left click.
   LoadUsableProfile(r.configPath, profile, ReadLanguage(r.configPath), r.settings);
-  UploadContext context{r.link, r.settings, r.system, r.configPath, profile, r.repaint};
-  result.failedReports = UploadSettings(context);
   return result;
 }
 
 QString ApplyMessage(const ApplyResult& result, LanguageMode language) {
   const bool en = IsEnglish(language);
+  if (result.hold == ApplyHold::SessionInactive)
+    return (en ? QStringLiteral("Nothing was sent: another user's session has the seat, and the "
+                                "%1 is theirs until yours is active again.")
+               : QStringLiteral(
+                     "未发送：另一用户的会话正在使用本机，%1 在您的会话恢复前归其使用。"))
+        .arg(kDeviceDisplayName);
+  if (result.hold == ApplyHold::Reopening)
+    return (en ? QStringLiteral("Nothing was sent: the %1 is being opened again after a session "
+                                "switch. Try again in a moment.")
+               : QStringLiteral("未发送：切换会话后正在重新打开 %1，请稍后再试。"))
+        .arg(kDeviceDisplayName);
   if (!result.found) return QString::fromStdString(PlugInMessage(language));
   if (result.access != DeviceAccess::Usable)
     return QString::fromStdString(UnusableDeviceMessage(result.access, result.node, language));

@@ -7,6 +7,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>
@@ -166,15 +167,25 @@ void SingleInstance::Handle(QLocalSocket* socket, const QByteArray& line) {
   if (line == "apply" || line.startsWith("apply ")) {
     bool number = true;
     const int profile = line == "apply" ? 0 : line.mid(6).toInt(&number);
-    Answer answer{false, QStringLiteral("the running instance is still starting")};
+    // The answer may come much later (an upload to a mouse that does not answer); the client
+    // may have gone by then.
+    QPointer<QLocalSocket> guarded(socket);
+    Reply reply = [guarded](const Answer& answer) {
+      if (!guarded) return;
+      const QByteArray kind = answer.ok ? "ok " : answer.later ? "later " : "error ";
+      guarded->write(kind + answer.text.toUtf8() + "\n");
+      guarded->disconnectFromServer();  // sends what is written first
+    };
     // Profiles are 1..5 here as on the command line; "apply" alone is the current one.
     if (!number || (line != "apply" && !IsUserProfile(profile)))
-      answer.text = QStringLiteral("bad request");
+      reply(Answer{false, QStringLiteral("bad request")});
     else if (apply_)
-      answer = apply_(profile);
-    socket->write((answer.ok ? "ok " : "error ") + answer.text.toUtf8() + "\n");
+      apply_(profile, reply);
+    else
+      reply(Answer{false, QStringLiteral("the running instance is still starting")});
+    return;
   }
-  socket->disconnectFromServer();  // sends what is written first
+  socket->disconnectFromServer();
 }
 
 void SingleInstance::OnRestoreRequested(RestoreHandler callback) {
@@ -222,6 +233,7 @@ std::optional<SingleInstance::Answer> SingleInstance::SendApply(int profile, int
   if (!reply) return std::nullopt;
   if (reply->startsWith("ok ")) return Answer{true, QString::fromUtf8(reply->mid(3))};
   if (reply->startsWith("error ")) return Answer{false, QString::fromUtf8(reply->mid(6))};
+  if (reply->startsWith("later ")) return Answer{false, QString::fromUtf8(reply->mid(6)), true};
   return std::nullopt;
 }
 

@@ -10,6 +10,11 @@
 
 namespace kestran {
 
+// The first of `candidates` that is, or can be made, a folder only this user can enter: owned by
+// the user, mode 0700 (an own folder open to others is made 0700), not a link. Each one refused
+// leaves a warning saying why (another user made it first); empty when none can be used.
+QString FirstPrivateFolder(const QStringList& candidates);
+
 // One running copy per user. The first instance holds "<name>.lock" in the user's runtime
 // folder and listens on the socket file "<name>.socket" beside it; the folder is private to the
 // user (mode 0700), so no other user can connect to the socket or take its name first. A lock
@@ -19,20 +24,21 @@ namespace kestran {
 // Requests are single lines: "restore" or "restore TOKEN" brings the window back (TOKEN: the
 // later start's activation token, which lets the first copy activate its window where a
 // client may not do that by itself); "apply" or "apply N" uploads a profile and is answered
-// with one line, "ok <text>" or "error <text>".
-// The first of `candidates` that is, or can be made, a folder only this user can enter: owned by
-// the user, mode 0700 (an own folder open to others is made 0700), not a link. Each one refused
-// leaves a warning saying why (another user made it first); empty when none can be used.
-QString FirstPrivateFolder(const QStringList& candidates);
-
+// with one line once the upload has ended: "ok <text>", "error <text>", or "later <text>"
+// when the copy cannot send now (see Answer::later).
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
   struct Answer {
     bool ok = false;
     QString text;
+    bool later = false;  // not ok, and not a failure: the mouse cannot take a profile now
   };
-  using ApplyHandler = std::function<Answer(int profile)>;  // profile 0: the current one
+  // Sends the answer; callable later, on this thread, once (the socket may be gone by then).
+  using Reply = std::function<void(const Answer&)>;
+  // profile 0: the current one. The handler answers through `reply`, now or later.
+  using AsyncApplyHandler = std::function<void(int profile, Reply reply)>;
+  using ApplyHandler = std::function<Answer(int profile)>;
   // token: the later start's activation token, empty when it had none (or a malformed one).
   using RestoreHandler = std::function<void(const QByteArray& token)>;
 
@@ -59,7 +65,10 @@ class SingleInstance : public QObject {
   void OnRestoreRequested(std::function<void()> callback) {
     OnRestoreRequested(RestoreHandler([f = std::move(callback)](const QByteArray&) { f(); }));
   }
-  void OnApplyRequested(ApplyHandler handler) { apply_ = std::move(handler); }
+  void OnApplyRequested(AsyncApplyHandler handler) { apply_ = std::move(handler); }
+  void OnApplyRequested(ApplyHandler handler) {
+    apply_ = [f = std::move(handler)](int profile, const Reply& reply) { reply(f(profile)); };
+  }
 
   QString socketPath() const { return socketPath_; }
 
@@ -75,7 +84,7 @@ class SingleInstance : public QObject {
   RestoreHandler restore_;
   bool restorePending_ = false;
   QByteArray pendingToken_;
-  ApplyHandler apply_;
+  AsyncApplyHandler apply_;
 };
 
 }  // namespace kestran

@@ -54,14 +54,17 @@ int RunApply(int argc, char** argv, int profile, LanguageMode language) {
   NameApplication();
   kestran::SingleInstance instance;
   if (!instance.Acquire()) {
-    const auto answer = instance.SendApply(profile);
+    const auto answer = instance.SendApply(profile, kestran::kApplyAnswerWaitMs);
     if (!answer) {
       Print(stderr, kestran::IsEnglish(language)
-                        ? QStringLiteral("kestran-k510 is running but did not answer.")
-                        : QStringLiteral("kestran-k510 正在运行，但没有响应。"));
+                        ? QStringLiteral("kestran-k510 is running but did not answer within %1 s.")
+                              .arg(kestran::kApplyAnswerWaitMs / 1000)
+                        : QStringLiteral("kestran-k510 正在运行，但在 %1 秒内没有响应。")
+                              .arg(kestran::kApplyAnswerWaitMs / 1000));
       return kestran::kExitFailure;
     }
     Print(answer->ok ? stdout : stderr, answer->text);
+    if (answer->later) return kestran::kExitNotNow;
     return answer->ok ? 0 : kestran::kExitFailure;
   }
   // The core starts without a window, applies, and ends: the mouse keeps the profile.
@@ -166,19 +169,23 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   const auto presenter = window->messagePresenter();
   if (hidden)
     window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); }, true);
+  // Fast user switching: the mouse is left to the user whose session has the seat. Watched
+  // before the start, so that a start in a session that is not active leaves the mouse alone.
+  core->WatchSession(QDBusConnection::systemBus());
   // Ended during start-up: by a signal (an orderly end, status 0), or for want of a usable
   // mouse or skin file, which an automatic start reports as a failure.
   if (!core->Start())
     return LeaveAfterEnd(*core, hidden && !endedBySignal ? kestran::kExitFailure : 0);
   window->SetMessagePresenter(presenter);
-  // Fast user switching: the mouse is left to the user whose session has the seat.
-  core->WatchSession(QDBusConnection::systemBus());
   // Profiles that follow the application in front, where app-profiles.ini switches them on.
   kestran::FollowApplications(*core);
-  instance.OnApplyRequested([core](int profile) {
-    const kestran::ApplyResult result = core->Apply(profile);
-    return kestran::SingleInstance::Answer{result.ok(),
-                                           kestran::ApplyMessage(result, core->Language())};
+  // Answered once the reports have gone: the client waits for the real result.
+  instance.OnApplyRequested([core](int profile, kestran::SingleInstance::Reply reply) {
+    core->ApplyAsync(profile, [core, reply](const kestran::ApplyResult& result) {
+      reply(kestran::SingleInstance::Answer{result.ok(),
+                                            kestran::ApplyMessage(result, core->Language()),
+                                            result.hold != kestran::ApplyHold::None});
+    });
   });
   if (!hidden) window->show();
   return LeaveAfterEnd(*core, app.exec());

@@ -228,11 +228,18 @@ DeviceThreads::DeviceThreads(DeviceThreadsContext ctx) : ctx_(std::move(ctx)) {}
 
 DeviceThreads::~DeviceThreads() {
   Stop();
+  if (action_.joinable()) action_.join();  // it uses this object: waited for, however long
 }
 
-void DeviceThreads::Start() {
-  if (Running()) return;
+bool DeviceThreads::Start() {
+  if (!stop_.Requested() && (action_.joinable() || listener_.joinable())) return true;
+  if (action_.joinable() && actionDone_) action_.join();
+  // A thread left behind by a stop that timed out may still be in a read of the handle the
+  // new listener would read (two readers would share its buffer, and a release would close it
+  // under the old one), or in a send.
+  if (action_.joinable() || ListenerAlive()) return false;
   stop_.Reset();
+  actionDone_ = false;
   listenerControl_ = std::make_shared<ListenerControl>();
   // The listener owns a share of its control block and holds the link itself (a record of the
   // whole run); it reaches this object's context only while no stop is requested.
@@ -241,7 +248,15 @@ void DeviceThreads::Start() {
     Listen(*control, *ctx);
     control->done = true;
   });
-  action_ = std::thread([this] { ActionThread(); });
+  action_ = std::thread([this] {
+    ActionThread();
+    actionDone_ = true;
+  });
+  return true;
+}
+
+bool DeviceThreads::ListenerAlive() const {
+  return listenerControl_ && !listenerControl_->done;
 }
 
 void DeviceThreads::Listen(ListenerControl& control, DeviceThreadsContext& ctx) {
@@ -283,27 +298,41 @@ void DeviceThreads::Listen(ListenerControl& control, DeviceThreadsContext& ctx) 
   }
 }
 
-bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace) {
+bool DeviceThreads::Stop(std::chrono::milliseconds listenerGrace,
+                         std::chrono::milliseconds actionGrace) {
   stop_.Request();
   ctx_.events.Wake();
-  if (action_.joinable()) action_.join();
-  if (!listener_.joinable()) return true;
-  ListenerControl& control = *listenerControl_;
-  control.quit = true;
-  control.pause.Request();
-  ctx_.link.readHandle.Wake();
-  if (control.inRead) {
-    if (HidHandle* handle = ctx_.link.readHandle.Get()) handle->InterruptRead();
+  // Both are asked first, then waited for: the listener stops reading even while the action
+  // thread is held by a send (a mouse that does not answer holds each for seconds).
+  ListenerControl* control = listenerControl_.get();  // also one an earlier stop left behind
+  if (control) {
+    control->quit = true;
+    control->pause.Request();
+    ctx_.link.readHandle.Wake();
+    if (control->inRead) {
+      if (HidHandle* handle = ctx_.link.readHandle.Get()) handle->InterruptRead();
+    }
   }
+  bool ended = true;
+  if (action_.joinable()) {
+    const auto giveUp = Clock::now() + actionGrace;
+    while (!actionDone_ && Clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (actionDone_)
+      action_.join();
+    else
+      ended = false;  // kept joinable: a later Stop or Start asks again
+  }
+  if (!control) return ended;
   const auto giveUp = Clock::now() + listenerGrace;
-  while (!control.done && Clock::now() < giveUp)
+  while (!control->done && Clock::now() < giveUp)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  if (!control.done) {
-    listener_.detach();
+  if (!control->done) {
+    if (listener_.joinable()) listener_.detach();
     return false;
   }
-  listener_.join();
-  return true;
+  if (listener_.joinable()) listener_.join();
+  return ended;
 }
 
 uint64_t DeviceThreads::Wakeups() const {

@@ -26,6 +26,9 @@ inline constexpr std::chrono::milliseconds kReleasePause{10};
 // doubles from the first to the last value.
 inline constexpr std::chrono::milliseconds kReadRetryPause{2};
 inline constexpr std::chrono::milliseconds kReadRetryPauseMax{1000};
+// How long a stop waits for the action thread: one send in progress, which a mouse that does
+// not answer holds for up to 5 s. A thread still busy after that is asked again later.
+inline constexpr std::chrono::milliseconds kActionStopWait{6000};
 
 // Input report byte 1: 0xF0 + device button number for a button event (0xF0 and below are
 // ignored); byte 2: kReleaseMark for a release, else a press (for the mouse's DPI functions
@@ -142,17 +145,25 @@ class DeviceThreads {
   DeviceThreads(const DeviceThreads&) = delete;
   DeviceThreads& operator=(const DeviceThreads&) = delete;
 
-  void Start();
+  // Starts both threads; true when they run. False, and nothing started, while the listener of
+  // an earlier run is still alive (a stop that timed out): Stop again until it has ended.
+  bool Start();
   // Ends both threads: pauses are cut short, a playing macro ends after its current step with
   // its release reports, and a read in progress is interrupted. A listener whose read cannot
   // be interrupted (a handle without InterruptRead) is left behind after 100 ms: when the read
-  // returns it touches only its own control block and the link, so this is only for the end of
-  // the process. True when both threads have ended.
+  // returns it touches only its own control block and the link, and it reads nothing more.
+  // True when both threads have ended; a later Stop asks a listener left behind again and
+  // waits for it as long.
+  // The action thread is waited for at most `actionGrace` (a send to a mouse that does not
+  // answer takes seconds); one still busy then is kept and asked again by the next Stop.
   bool Stop() { return Stop(std::chrono::milliseconds(100)); }
   // The same with another wait for the listener (on a busy machine a thread may take longer to
   // notice its interrupted read).
-  bool Stop(std::chrono::milliseconds listenerGrace);
-  bool Running() const { return listener_.joinable() || action_.joinable(); }
+  bool Stop(std::chrono::milliseconds listenerGrace,
+            std::chrono::milliseconds actionGrace = kActionStopWait);
+  bool Running() const { return listener_.joinable() || action_.joinable() || ListenerAlive(); }
+  // A listener of this object has not ended yet (running, or left behind by a stop).
+  bool ListenerAlive() const;
   // How often the two threads have come out of a wait or a read since Start. Stays still
   // while nothing happens.
   uint64_t Wakeups() const;
@@ -174,6 +185,7 @@ class DeviceThreads {
   PlaybackState playback_;
   StopSignal stop_;
   std::atomic<uint64_t> actionWakeups_{0};
+  std::atomic<bool> actionDone_{false};
   std::shared_ptr<ListenerControl> listenerControl_;
   std::thread listener_;
   std::thread action_;

@@ -26,17 +26,22 @@ HidCaps CapsOf(const HidCollectionInfo& info) {
   return {info.usagePage, info.usage, info.inputReportLength, info.featureReportLength};
 }
 
-// Opens one vendor collection into its slot; a refused open is remembered by its node.
-void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const std::string& path,
+// Opens one vendor collection into its slot; a refused open is remembered by its node. False
+// when the collection went away since its probe (the mouse was unplugged meanwhile).
+bool OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const std::string& path,
               HidAccess access) {
   slot.Set(services.Open(path, access));
   const char* use = access == HidAccess::Read ? "reading" : "writing";
   if (slot.State() == HandleState::Open) {
     DiagDebug(DiagArea::Discovery, "chose " + path + " for " + use);
-    return;
+    return true;
   }
   const HidOpenError error = services.LastOpenError();
   const std::string node = path.substr(0, path.rfind('#'));
+  if (error == HidOpenError::Gone) {
+    DiagWarning(DiagArea::Discovery, path + " went away while it was being opened");
+    return false;
+  }
   if (error == HidOpenError::AccessDenied) {
     if (link.deniedPath.empty()) link.deniedPath = node;
   } else if (error == HidOpenError::Busy) {
@@ -45,6 +50,7 @@ void OpenInto(LinkHandle& slot, DeviceLink& link, HidServices& services, const s
   } else {
     DiagWarning(DiagArea::Discovery, "cannot open " + path + " for " + use);
   }
+  return true;
 }
 
 }  // namespace
@@ -61,6 +67,7 @@ bool RemovalConcerns(const std::string& removed, const std::string& path) {
 
 bool FindDevice(DeviceLink& link, HidServices& services) {
   const std::vector<HidCollectionInfo> present = services.Enumerate();
+  bool unplugged = false;
   for (int index = 0; index < kDiscoveryIndices; ++index) {
     if (index >= static_cast<int>(present.size()))
       continue;  // a missing index does not stop the walk
@@ -77,17 +84,21 @@ bool FindDevice(DeviceLink& link, HidServices& services) {
     services.RegisterRemovalNotifications();
     if (info.usagePage == kReadUsagePage && info.usage == kVendorUsage) {
       link.readCaps = CapsOf(info);
-      OpenInto(link.readHandle, link, services, path, HidAccess::Read);
+      unplugged |= !OpenInto(link.readHandle, link, services, path, HidAccess::Read);
     }
     if (info.usagePage == kWriteUsagePage && info.usage == kVendorUsage) {
       link.writeCaps = CapsOf(info);
-      OpenInto(link.writeHandle, link, services, path, HidAccess::Write);
+      unplugged |= !OpenInto(link.writeHandle, link, services, path, HidAccess::Write);
     }
     link.probeHandles.push_back(std::move(probe));
     if (link.readHandle.State() != HandleState::Unset &&
         link.writeHandle.State() != HandleState::Unset)
       break;
   }
+  // Unplugged while it was being opened: as if it had not been there (its removal may have
+  // gone out before the notifications were registered). The handles stay for Release: a
+  // device thread may already wait on them.
+  if (unplugged) link.found = false;
   if (!link.found)
     DiagDebug(DiagArea::Discovery, "no Tavrin K510 (USB 18F8:1086) among the " +
                                        std::to_string(present.size()) + " HID collections");

@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
-#include <set>
 #include <sstream>
 
 #include "settings/FileAccess.h"
@@ -23,16 +23,40 @@
 namespace kestran {
 
 struct HidrawServices::Removals {
+  // Each node counts its opens in generations: opens between two delivered removals share one
+  // generation, and an open after a delivered removal starts the next. A removal is delivered
+  // once per generation, however many handles and the monitor notice it, and a late notice
+  // from a handle of an older generation is dropped.
+  struct Node {
+    uint64_t generation = 1;
+    bool delivered = false;  // the current generation's removal went out
+  };
+
   std::mutex mutex;
   RemovalHandler handler;
   bool registered = false;
-  std::set<std::string> delivered;
+  std::map<std::string, Node> nodes;
 
-  void Notify(const std::string& nodePath) {
+  // The generation a new handle on the node belongs to.
+  uint64_t Opened(const std::string& nodePath) {
+    std::lock_guard<std::mutex> lock(mutex);
+    Node& node = nodes[nodePath];
+    if (node.delivered) {
+      ++node.generation;
+      node.delivered = false;
+    }
+    return node.generation;
+  }
+
+  // generation 0: whatever is current (the monitor's notice).
+  void Notify(const std::string& nodePath, uint64_t generation = 0) {
     RemovalHandler copy;
     {
       std::lock_guard<std::mutex> lock(mutex);
-      if (!registered || !delivered.insert(nodePath).second) return;
+      if (!registered) return;
+      Node& node = nodes[nodePath];
+      if (node.delivered || (generation != 0 && generation != node.generation)) return;
+      node.delivered = true;
       copy = handler;
     }
     if (copy) copy(nodePath);
@@ -75,7 +99,7 @@ class HidrawHandle : public HidHandle {
  public:
   HidrawHandle(int fd, HidAccess access, HidCollectionInfo info, std::vector<uint8_t> inputIds,
                bool numbered, const HidrawSyscalls& sys, std::string nodePath,
-               std::shared_ptr<HidrawServices::Removals> removals)
+               std::shared_ptr<HidrawServices::Removals> removals, uint64_t generation)
       : fd_(fd),
         access_(access),
         info_(std::move(info)),
@@ -83,7 +107,8 @@ class HidrawHandle : public HidHandle {
         numbered_(numbered),
         sys_(sys),
         nodePath_(std::move(nodePath)),
-        removals_(std::move(removals)) {
+        removals_(std::move(removals)),
+        generation_(generation) {
     if (access_ == HidAccess::Read) {
       wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK | EFD_SEMAPHORE);
       readBuffer_.resize(kHidrawMaxRead);
@@ -158,7 +183,7 @@ class HidrawHandle : public HidHandle {
 
  private:
   void MarkGone() {
-    if (!gone_.exchange(true)) removals_->Notify(nodePath_);
+    if (!gone_.exchange(true)) removals_->Notify(nodePath_, generation_);
   }
 
   int fd_;
@@ -170,6 +195,7 @@ class HidrawHandle : public HidHandle {
   HidrawSyscalls sys_;
   std::string nodePath_;
   std::shared_ptr<HidrawServices::Removals> removals_;
+  uint64_t generation_;
   std::atomic<bool> gone_{false};
   // Reused by every read: only the listener thread reads a handle, one read at a time.
   std::vector<uint8_t> readBuffer_;
@@ -331,7 +357,8 @@ std::unique_ptr<HidHandle> HidrawServices::Open(const std::string& path, HidAcce
   }
   lastOpenError_ = HidOpenError::None;
   return std::make_unique<HidrawHandle>(fd, access, Describe(name, *node, index), c.inputReportIds,
-                                        node->descriptor.usesReportIds, sys_, nodePath, removals_);
+                                        node->descriptor.usesReportIds, sys_, nodePath, removals_,
+                                        removals_->Opened(nodePath));
 }
 
 void HidrawServices::SetRemovalHandler(RemovalHandler handler) {

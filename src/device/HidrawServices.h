@@ -48,8 +48,9 @@ class HidrawServices : public HidServices {
   // handler once notifications are registered. A call on an open handle that shows its node
   // is gone (ENODEV from any call, a failed read while poll() reports POLLHUP, end of file)
   // notifies its node the same way, from the thread that saw it, so a removal is noticed
-  // without udev too. A feature report the device refuses (EIO) is only a failed send. Each node's
-  // removal is delivered once, whichever way it was noticed first.
+  // without udev too. A feature report the device refuses (EIO) is only a failed send. A removal
+  // is delivered once for the opens of a node, whichever way it was noticed first; a node
+  // opened again after that (the mouse back on the same node) is reported again when it goes.
   void NotifyRemoved(const std::string& nodePath);
   bool RemovalsRegistered() const;
 

@@ -8,33 +8,50 @@
 
 namespace kestran {
 
-int UploadSettings(UploadContext& c) {
+void PrepareUpload(UploadContext& c) {
   ProfileSettings& s = c.settings;
-  int failed = 0;
   WriteCurrentProfile(c.configPath, c.currentProfile);
   SaveProfile(c.configPath, kAppliedSnapshot, s);
-
-  for (int i = 0; i < kButtonSlots; ++i) {
-    s.DpiFollowFlag[i] = 0;
-    if (FollowsDpiStage(s.K[i])) s.DpiFollowFlag[i] = 1;
-    failed += !SendButtonFunction(c.link, s, i);
-  }
-  failed += !SendWheel(c.link, s);
+  for (int i = 0; i < kButtonSlots; ++i) s.DpiFollowFlag[i] = FollowsDpiStage(s.K[i]) ? 1 : 0;
   s.CYC_7COL_EN = CycleByteFromFlags(s);
-  failed += !SendLedMode(c.link, s.CYC_7COL_EN, s);
+}
+
+int SendUploadReports(DeviceLink& link, const ProfileSettings& s,
+                      const std::function<bool()>& cancelled) {
+  int failed = 0;
+  int sent = 0;
+  // A cancelled upload skips the rest: those reports count as not sent.
+  auto send = [&](const std::function<bool()>& report) {
+    if (cancelled && cancelled()) return;
+    ++sent;
+    failed += !report();
+  };
+  for (int i = 0; i < kButtonSlots; ++i) send([&] { return SendButtonFunction(link, s, i); });
+  send([&] { return SendWheel(link, s); });
+  send([&] { return SendLedMode(link, s.CYC_7COL_EN, s); });
   for (int j = 0; j < kDpiStages; ++j) {
-    failed += !SendDpiLevel(c.link, s, j);
-    failed += !SendDpiColour(c.link, s, j);
+    send([&] { return SendDpiLevel(link, s, j); });
+    send([&] { return SendDpiColour(link, s, j); });
   }
-  failed += !SendFireInterval(c.link, s);
+  send([&] { return SendFireInterval(link, s); });
+  failed += kUploadReports - sent;
   if (failed > 0)
     DiagWarning(DiagArea::Device, std::to_string(failed) + " of " + std::to_string(kUploadReports) +
                                       " feature reports of the upload could not be sent");
+  return failed;
+}
 
+void FinishUpload(UploadContext& c, const ProfileSettings& sent) {
   if (c.repaint) c.repaint();
-  ApplyPointerSpeed(c.system, PointerSpeedFor(s.DPI_SPEED));
-  ApplyWheelLines(c.system, WheelLinesFor(s.WHEEL_SPEED));
-  SaveProfile(c.configPath, c.currentProfile, s);
+  ApplyPointerSpeed(c.system, PointerSpeedFor(sent.DPI_SPEED));
+  ApplyWheelLines(c.system, WheelLinesFor(sent.WHEEL_SPEED));
+  SaveProfile(c.configPath, c.currentProfile, sent);
+}
+
+int UploadSettings(UploadContext& c) {
+  PrepareUpload(c);
+  const int failed = SendUploadReports(c.link, c.settings);
+  FinishUpload(c, c.settings);
   return failed;
 }
 

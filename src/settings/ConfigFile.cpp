@@ -69,6 +69,8 @@ void ClampToReports(ProfileSettings& s) {
   for (Shared<int32_t>& code : s.K)
     if (code < 0) code = 0;
   s.WHEEL_STATUS = std::clamp<int32_t>(s.WHEEL_STATUS, 0, 1);  // CMD_WHEEL byte 2: 0 or 1
+  // A switch, 0 or 1: playback tests it for non-zero, the skin shows 1 only.
+  s.MACRO_MODE2 = std::clamp<int32_t>(s.MACRO_MODE2, 0, 1);
   // CMD_DPI_LEVEL byte 2 is 0x40 + stage: 9 would send 0x49.
   s.DPI_LEVEL = std::clamp<int32_t>(s.DPI_LEVEL.load(), 0, kDpiStages - 1);
   for (int i = 0; i < kDpiStages; ++i) {

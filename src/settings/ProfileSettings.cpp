@@ -1,5 +1,7 @@
 #include "settings/ProfileSettings.h"
 
+#include <algorithm>
+
 #include "settings/RegionNumbers.h"
 #include "settings/SlotRanges.h"
 
@@ -167,7 +169,9 @@ void ApplyFactoryDefaults(ProfileSettings& s) {
 }
 
 void SetDeviceLevel(ProfileSettings& s, int level) {
-  s.DPI_LEVEL = level;
+  // The mouse's byte goes back to it in CMD_DPI_LEVEL and into config.ini: the range a loaded
+  // file gets, so a stray byte never reaches the report as 0x40 + 9.
+  s.DPI_LEVEL = std::clamp(level, 0, kDpiStages - 1);
 }
 
 int PointerSpeedFor(int dpiSpeed) {

@@ -45,6 +45,7 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   core.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
   ASSERT_TRUE(core.Start());
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
   EXPECT_EQ(window.skin().layouts().MainLayout.Label(1), "主页");
   EXPECT_EQ(core.macros().macroNum, 1);
   core.settings().FIRE_TIME = 70;  // an edit not yet applied

@@ -114,6 +114,7 @@ TEST(ApplyOnce, SendsWhatAWindowStartSends) {
   VirtualK510* device = mouse.get();
   core.SetDeviceServices(std::move(mouse), std::make_unique<NullMouseSettings>());
   ASSERT_TRUE(core.Start());
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
   const std::vector<std::string> sent = Reports(started);
   device->Inject("unplug");  // no read of the mouse is blocked when the core goes
   for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();

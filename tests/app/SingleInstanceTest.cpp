@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
 #include <cstring>
 #include <future>
@@ -218,6 +219,32 @@ TEST(SingleInstance, AnApplyRequestGetsTheHandlersAnswer) {
     EXPECT_EQ(answer->text, "bad request") << profile;
   }
   EXPECT_EQ(asked, (std::vector<int>{0, 3, 4}));
+}
+
+// The running copy answers once its upload is over, which may take long; a copy that cannot
+// send now says so with its own kind of answer.
+TEST(SingleInstance, AnApplyAnswerMayComeLaterAndTellANotNow) {
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  SingleInstance first(name, dir.path());
+  ASSERT_TRUE(first.Acquire());
+  first.OnApplyRequested([](int profile, SingleInstance::Reply reply) {
+    QTimer::singleShot(300, [profile, reply] {
+      reply(SingleInstance::Answer{false, QString("profile %1").arg(profile), profile == 5});
+    });
+  });
+  for (int profile : {4, 5}) {
+    SingleInstance later(name, dir.path());
+    ASSERT_FALSE(later.Acquire());
+    auto answer = std::async(std::launch::async, [&] { return later.SendApply(profile, 20000); });
+    ProcessUntil(
+        [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+    const auto got = answer.get();
+    ASSERT_TRUE(got.has_value()) << profile;
+    EXPECT_FALSE(got->ok);
+    EXPECT_EQ(got->later, profile == 5);
+    EXPECT_EQ(got->text, QString("profile %1").arg(profile));
+  }
 }
 
 // Another user who can reach the socket (a folder others may pass through, a socket file others

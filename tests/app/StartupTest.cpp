@@ -234,6 +234,7 @@ TEST(Startup, OnTheVirtualMouseUploadsTheCurrentProfileAndEndsWhenUnplugged) {
                            std::make_unique<RecordingMouseSettings>(system));
     QObject::connect(&core, &DriverCore::Ended, [&] { ++ended; });
     ASSERT_TRUE(core.Start());
+    ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
 
     const auto reports = Lines(mouse.Read("reports.log"));
     ASSERT_EQ(reports.size(), 21u);

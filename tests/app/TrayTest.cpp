@@ -190,6 +190,7 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   window.SetMessagePresenter([&](QWidget*, const QString& text) { messages.push_back(text); });
   core.SetDeviceServices(std::move(virtualMouse), std::make_unique<RecordingMouseSettings>());
   ASSERT_TRUE(core.Start());
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
 
   TrayIcon& tray = window.tray();
   EXPECT_TRUE(tray.IsAdded());

@@ -201,20 +201,27 @@ TEST(HidrawTest, FailedOpenMakesAnInvalidHandleAndStillStops) {
 }
 
 // Access is decided per node as a non-root user sees it: a node this user may not open is
-// "denied", never "absent", and a denied open is told apart from a vanished one.
+// "denied", never "absent", and a denied open is told apart from a vanished one. A mouse
+// unplugged between its probe and the open of its collections is absent, not a usable mouse
+// with handles that never work (its removal may have gone out before discovery registered).
 TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
   const struct {
     const char* name;
     mode_t mode;
     bool removeNode;
+    bool unplugAfterProbe;
     bool found;
     DeviceAccess outcome;
     HidOpenError lastError;
   } cases[] = {
-      {"readable and writable", 0666, false, true, DeviceAccess::Usable, HidOpenError::None},
-      {"readable by nobody", 0000, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
-      {"read-only", 0444, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
-      {"listed in sysfs, node gone", 0666, true, false, DeviceAccess::Absent, HidOpenError::Gone},
+      {"readable and writable", 0666, false, false, true, DeviceAccess::Usable, HidOpenError::None},
+      {"readable by nobody", 0000, false, false, true, DeviceAccess::Denied,
+       HidOpenError::AccessDenied},
+      {"read-only", 0444, false, false, true, DeviceAccess::Denied, HidOpenError::AccessDenied},
+      {"listed in sysfs, node gone", 0666, true, false, false, DeviceAccess::Absent,
+       HidOpenError::Gone},
+      {"unplugged after the probe", 0666, false, true, false, DeviceAccess::Absent,
+       HidOpenError::Gone},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -225,6 +232,12 @@ TEST(HidrawTest, FindDeviceTellsAnInaccessibleMouseFromAnAbsentOne) {
     if (c.removeNode) std::filesystem::remove(tree.Dev() + "/hidraw1");
     HidrawSyscalls sys = HidrawSyscalls::Real();
     sys.open = test::OpenAsOtherUser;
+    if (c.unplugAfterProbe)
+      sys.open = [](const char* path, int flags) {
+        if (flags & O_PATH) return ::open(path, flags);
+        errno = ENODEV;
+        return -1;
+      };
     HidrawServices hid(tree.Sys(), tree.Dev(), sys);
     DeviceLink link;
     EXPECT_EQ(FindDevice(link, hid), c.found);
@@ -519,6 +532,45 @@ TEST_F(HidrawReadTest, ReadErrorOfARemovedNodeNotifiesItsRemovalOnce) {
     EXPECT_EQ(other->ReadInputReport(buffer.data(), buffer.size()), 3);
   }
   EXPECT_TRUE(removed.empty());
+}
+
+// The mouse comes back on the same node (the link was released while another user had the
+// seat, then opened again): its next removal must reach the handler again, once, and a late
+// notice from a handle of the earlier open must not be taken for it.
+TEST_F(HidrawReadTest, EachOpenOfANodeIsReportedRemovedOnce) {
+  const std::string node = tree_.Dev() + "/hidraw0";
+  auto first = Open("hidraw0#2", HidAccess::Read);
+  auto firstWriter = hid_->Open(node + "#3", HidAccess::Write);
+  std::vector<std::string> removed;
+  hid_->SetRemovalHandler([&](const std::string& path) { removed.push_back(path); });
+  hid_->RegisterRemovalNotifications();
+  hid_->NotifyRemoved(node);  // udev
+  hid_->NotifyRemoved(node);
+  EXPECT_EQ(removed.size(), 1u);
+
+  first.reset();
+  auto second = hid_->Open(node + "#2", HidAccess::Read);
+  ASSERT_NE(second, nullptr);
+  ioctlError_ = ENODEV;  // the earlier open's writer finds its node gone, late
+  const Bytes report = {0x07, 0x20, 0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(firstWriter->SendFeatureReport(report.data(), report.size()));
+  EXPECT_EQ(removed.size(), 1u);
+
+  readError_ = EIO;  // this open's own removal, seen by its reader first, then by udev
+  extraRevents_ = POLLHUP | POLLERR;
+  Feed({0x06, 0xF1, 0x00});
+  Bytes buffer(8);
+  EXPECT_EQ(second->ReadInputReport(buffer.data(), buffer.size()), -1);
+  hid_->NotifyRemoved(node);
+  EXPECT_THAT(removed, ElementsAre(node, node));
+
+  // An open that starts after a removal was delivered belongs to the next generation even
+  // when it is the only one; a removal noticed while nothing is open still goes out once.
+  auto third = hid_->Open(node + "#2", HidAccess::Read);
+  third.reset();
+  hid_->NotifyRemoved(node);
+  hid_->NotifyRemoved(node);
+  EXPECT_EQ(removed.size(), 3u);
 }
 
 TEST_F(HidrawReadTest, InterruptEndsABlockedReadOnceAndLeavesTheHandleOpen) {

@@ -102,6 +102,32 @@ TEST_F(RealtimeKitTest, AsksForTheThreadWithinTheServicesLimits) {
   EXPECT_LE(limit.rlim_cur, limit.rlim_max);
 }
 
+// The hard limit goes exactly to the service's maximum: one above is refused by the service,
+// and lower takes the thread's budget for nothing. A limit already below it stays.
+TEST_F(RealtimeKitTest, TheRealTimeLimitIsBoundExactlyAtTheServicesMaximum) {
+  Serve();
+  // In falling order of the hard limit: a process may lower it but not raise it again.
+  const struct {
+    rlimit before;
+    rlimit after;
+  } cases[] = {
+      {{50000, 200001}, {50000, 200000}},
+      {{200000, 200000}, {200000, 200000}},
+      {{1000, 150000}, {1000, 150000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.before.rlim_max);
+    if (::setrlimit(RLIMIT_RTTIME, &c.before) != 0)
+      GTEST_SKIP() << "the hard limit was lowered earlier in this process";
+    std::string error;
+    EXPECT_TRUE(Ask(7, 1, error)) << error;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_RTTIME, &limit), 0);
+    EXPECT_EQ(limit.rlim_max, c.after.rlim_max);
+    EXPECT_EQ(limit.rlim_cur, c.after.rlim_cur);
+  }
+}
+
 TEST_F(RealtimeKitTest, ARefusalOrAMissingServiceIsReportedNotGranted) {
   std::string error;
   EXPECT_FALSE(Ask(1, 1, error));  // nobody owns the name

@@ -52,6 +52,11 @@ other_copy() {
 }
 wait_for "the mouse let go for the other user" other_copy
 kill -0 $app 2>/dev/null || fail "the program ended when its session went inactive"
+# --apply to our copy meanwhile: it says why nothing is sent, with its own status.
+rc=0
+said=$("$work/kestran-k510" --apply 1 2>&1) || rc=$?
+[ $rc -eq 3 ] || fail "--apply while inactive: status $rc ($said)"
+case $said in *"another user's session"*) ;; *) fail "--apply while inactive said: $said" ;; esac
 before=$(count)
 echo "06 F5 01 00 00 00 00 00" >"$mouse/input"  # the other user's press
 # The program has read it from the FIFO (nothing is left unread) before our session is back.

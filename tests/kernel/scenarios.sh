@@ -224,6 +224,43 @@ else
   show "$rta/err"
 fi
 
+# A mouse that stops answering: the kernel gives each feature report up after 5 s. The running
+# copy's user-interface thread stays free while the upload goes on (it answers a request of
+# its own at once), and --apply waits for the real result: all 21 reports failed.
+before=$(count)
+send silent
+XDG_RUNTIME_DIR=$rta "$wa/kestran-k510" --apply 1 >"$rta/silent-out" 2>"$rta/silent-err" &
+applying=$!
+answers_at_once() {
+  timeout 10 /usr/bin/python3 - "$rta/kestran-k510.socket" <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_UNIX)
+s.settimeout(2)
+s.connect(sys.argv[1])
+s.sendall(b"apply 9\n")
+sys.exit(0 if s.recv(64).startswith(b"error bad request") else 1)
+PY
+}
+if wait_for 60 count_is_at_least $((before + 1)) && answers_at_once; then
+  pass "a silent mouse leaves the running copy's user-interface thread free during the upload"
+else
+  fail "the running copy did not answer while a silent mouse held its upload"
+fi
+if timeout 200 tail --pid=$applying -f /dev/null; then
+  wait $applying
+  rc=$?
+  if [ $rc -eq 1 ] && grep -q "21 of 21 reports could not be sent" "$rta/silent-err"; then
+    pass "--apply to a silent mouse through the running copy: reported as failed (exit 1)"
+  else
+    fail "--apply to a silent mouse: exit $rc"
+    show "$rta/silent-err" "$rta/silent-out"
+  fi
+else
+  fail "--apply to a silent mouse did not end"
+  kill -9 $applying
+fi
+send ok
+
 # UHID_DESTROY: no udevd here, so the failed read alone tells of the removal. The program ends
 # as on unplug (exit 0), and its CPU time shows it did not spin before that.
 cpu() { awk '{ print $14 + $15 }' "/proc/$app/stat" 2>/dev/null; }

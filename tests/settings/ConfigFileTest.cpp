@@ -102,6 +102,8 @@ TEST(LoadProfile, ClampsHandEditedValuesToWhatTheirReportsCarry) {
       {"CYC_7COL_EN=5", [](const ProfileSettings& s) { return s.CycleColourFlags[2].load(); }, 1},
       {"WHEEL_STATUS=2", [](const ProfileSettings& s) { return s.WHEEL_STATUS; }, 1},
       {"WHEEL_STATUS=-5", [](const ProfileSettings& s) { return s.WHEEL_STATUS; }, 0},
+      {"MACRO_MODE2=-1", [](const ProfileSettings& s) { return s.MACRO_MODE2.load(); }, 0},
+      {"MACRO_MODE2=7", [](const ProfileSettings& s) { return s.MACRO_MODE2.load(); }, 1},
       {"DPI_SPEED=200", [](const ProfileSettings& s) { return int{s.DPI_SPEED}; }, 9},
       {"WHEEL_SPEED=300", [](const ProfileSettings& s) { return int{s.WHEEL_SPEED}; }, 9},
       {"USB_SPEED=-1", [](const ProfileSettings& s) { return int{s.USB_SPEED}; }, 0},

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -346,10 +348,21 @@ TEST_F(PlaybackTest, DpiButtonFollowsTheMouseStageAndSavesIt) {
   settings_.K[1] = 15;
   settings_.DpiFollowFlag[1] = 1;
   StartThreads();
-  Press(1, 3);
-  ASSERT_TRUE(WaitFor(
-      [&] { return ReadProfileInt(dir_.File("config.ini"), "Config2", "DPI_LEVEL", 5) == 3; }));
-  EXPECT_EQ(settings_.DPI_LEVEL, 3);
+  // The stage byte is the mouse's, unchecked: one out of range is stored as a loaded file's
+  // would be, never as 9 (which the next upload would send as 0x49).
+  const struct {
+    uint8_t byte2;
+    int stage;
+  } cases[] = {{3, 3}, {9, 5}, {0, 0}, {0xFF, 5}};  // each differs from the one before
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int{c.byte2});
+    Press(1, c.byte2);
+    ASSERT_TRUE(WaitFor([&] {
+      return ReadProfileInt(dir_.File("config.ini"), "Config2", "DPI_LEVEL", 5) == c.stage &&
+             !events_.pending;
+    }));
+    EXPECT_EQ(settings_.DPI_LEVEL, c.stage);
+  }
   EXPECT_GE(repaints_, 1);
   EXPECT_EQ(ReadProfileInt(dir_.File("config.ini"), "Config2", "K0", 5), 1);
   EXPECT_EQ(ReportsBeforeSentinel(), std::vector<std::string>{});  // the mouse does the rest
@@ -578,6 +591,87 @@ TEST(DeviceThreads, FailingReadsAreRetriedWithGrowingPausesAndOneWarning) {
   EXPECT_LE(fails.reads, 12);
   EXPECT_EQ(TakeWarnings().size(), 1u);
   SetDiagSink(previous);
+}
+
+// A read collection whose reads cannot be interrupted: each blocks until the test lets one
+// report through. It counts the readers inside a read at once.
+class StubbornReader : public HidHandle {
+ public:
+  StubbornReader() { info_.inputReportLength = 8; }
+  const HidCollectionInfo& Info() const override { return info_; }
+  int ReadInputReport(uint8_t* buffer, std::size_t) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    maxReaders = std::max(maxReaders.load(), ++readers_);
+    ++reads;
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return released_ > 0; });
+    --released_;
+    --readers_;
+    buffer[0] = 6;
+    buffer[1] = 0;  // no button event
+    return 2;
+  }
+  bool SendFeatureReport(const uint8_t*, std::size_t) override { return false; }
+  void LetOneThrough() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++released_;
+    }
+    changed_.notify_all();
+  }
+  bool WaitForReads(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, kPatience, [&] { return reads >= n; });
+  }
+  std::atomic<int> reads{0};
+  std::atomic<int> maxReaders{0};
+
+ private:
+  HidCollectionInfo info_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int readers_ = 0;
+  int released_ = 0;
+};
+
+// A stop that timed out leaves its listener in the read; no second reader may join it on the
+// same handle until it has ended.
+TEST(DeviceThreads, NoNewReaderStartsWhileAListenerLeftBehindStillReads) {
+  DeviceLink link;
+  auto reader = std::make_unique<StubbornReader>();
+  StubbornReader& handle = *reader;
+  link.readHandle.Set(std::move(reader));
+  ProfileSettings settings;
+  MacroStore store;
+  DeviceEventState events;
+  Shared<int32_t> profile = 1;
+  DeviceThreads threads(DeviceThreadsContext{
+      link, settings, store, events, "/nonexistent/config.ini", profile, {}, nullptr});
+  ASSERT_TRUE(threads.Start());
+  ASSERT_TRUE(handle.WaitForReads(1));
+  EXPECT_FALSE(threads.Stop(10ms));
+  EXPECT_TRUE(threads.Running());
+  EXPECT_FALSE(threads.Start());
+  EXPECT_FALSE(threads.Stop(10ms));  // asked again: still in its read
+
+  handle.LetOneThrough();  // the left-behind read returns; its listener ends
+  EXPECT_TRUE(threads.Stop(kPatience));
+  EXPECT_FALSE(threads.Running());
+  EXPECT_EQ(handle.reads, 1);
+  ASSERT_TRUE(threads.Start());
+  ASSERT_TRUE(handle.WaitForReads(2));
+  EXPECT_EQ(handle.maxReaders, 1);
+  std::atomic<bool> stopped{false};
+  std::thread stopper([&] {
+    EXPECT_TRUE(threads.Stop(kPatience));
+    stopped = true;
+  });
+  while (!stopped) {  // reads go through until the listener sees the stop
+    handle.LetOneThrough();
+    std::this_thread::sleep_for(1ms);
+  }
+  stopper.join();
+  EXPECT_EQ(handle.maxReaders, 1);
 }
 
 TEST(PlaybackState, HeldKeysAndMouseButtonRules) {
