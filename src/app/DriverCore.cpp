@@ -251,17 +251,22 @@ void DriverCore::UploadSettings(std::function<void(int failed)> done) {
     return;
   }
   PrepareUpload(context);
-  auto sent = std::make_shared<const ProfileSettings>(settings_);
+  auto sent = std::make_shared<ProfileSettings>(settings_);
   const int profile = CurrentProfile_;
+  const std::size_t deletesBefore = macroDeletes_.size();
   if (uploadsInFlight_++ == 0) emit SendingChanged(true);
   uploader_->Post(
       [this, sent](const std::function<bool()>& cancelled) {
         return SendUploadReports(link_, *sent, cancelled);
       },
-      [this, sent, profile, done = std::move(done)](int failed) {
+      [this, sent, profile, deletesBefore, done = std::move(done)](int failed) {
         QMetaObject::invokeMethod(
             this,
-            [this, sent, profile, done, failed] {
+            [this, sent, profile, deletesBefore, done, failed] {
+              // Macros deleted while the reports went moved the later ones down: the buttons
+              // saved with the profile must name the macros they named when it was sent.
+              for (std::size_t i = deletesBefore; i < macroDeletes_.size(); ++i)
+                RenumberBindings(*sent, macroDeletes_[i].first, macroDeletes_[i].second);
               // After the end the desktop has its own values back: they stay.
               if (!ended_) {
                 UploadContext finish{
@@ -471,6 +476,7 @@ void DriverCore::SaveMacrosAtEnd() {
 
 void DriverCore::RenumberMacroBindings(int deleted, int count) {
   RenumberBindings(settings_, deleted, count);
+  macroDeletes_.push_back({deleted, count});
 }
 
 void DriverCore::SaveAfterMacroDelete(int deleted, int count) {

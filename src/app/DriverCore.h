@@ -221,6 +221,9 @@ class DriverCore : public QObject, public ShellServices {
   // Serve: the device I/O of the user-interface thread (uploads, the driver-exit report).
   std::unique_ptr<UploadWorker> uploader_;
   int uploadsInFlight_ = 0;
+  // Every macro delete of the run (deleted macro, macro count before): an upload that was on its
+  // way meanwhile saves its buttons renumbered alike.
+  std::vector<std::pair<int, int>> macroDeletes_;
   std::unique_ptr<PowerEvents> power_;
   std::unique_ptr<SessionActivity> session_;
 };

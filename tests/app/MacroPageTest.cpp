@@ -274,7 +274,12 @@ TEST_F(MacroPageEditTest, TheKeyboardOpensTheEventMenuAtTheSelectedRowAndWorksIt
   page.BuildContextMenu(LanguageMode::English);
   page.editor().RefreshMacroList();
   controls.EventList.setCurrentRow(1);  // the delay row of "first"
+  // The window has the keyboard as on a desktop; the offscreen platform activates no window by
+  // itself, and a loaded machine may not have done it yet.
+  QApplication::setActiveWindow(&window);
   controls.EventList.setFocus();
+  ASSERT_TRUE(
+      test::ProcessEventsUntil([&] { return QApplication::focusWidget() == &controls.EventList; }));
   QMenu* popup = page.ContextPopup();
   ASSERT_NE(popup, nullptr);
   const QRect row = controls.EventList.visualItemRect(controls.EventList.item(1));
@@ -297,18 +302,26 @@ TEST_F(MacroPageEditTest, TheKeyboardOpensTheEventMenuAtTheSelectedRowAndWorksIt
   };
   shiftF10(QEvent::KeyPress);
   shiftF10(QEvent::KeyRelease);
-  for (int i = 0; i < 200 && !controls.EventList.inPlaceEdit(); ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  test::ProcessEventsUntil([&] { return controls.EventList.inPlaceEdit() != nullptr; }, 10000);
   QObject::disconnect(work);
   EXPECT_TRUE(failsafe.isActive()) << "the keys did not work the menu";
   failsafe.stop();
   EXPECT_TRUE(row.contains(shownAt)) << shownAt.x() << "," << shownAt.y();
   ASSERT_NE(controls.EventList.inPlaceEdit(), nullptr);
   EXPECT_EQ(controls.EventList.inPlaceEdit()->text(), controls.EventList.item(1)->text());
-  TapKey(window, Qt::Key_Escape, 1);
-  ASSERT_EQ(controls.EventList.inPlaceEdit(), nullptr);
+  // The offscreen platform activates no window, so the window would not hand the key to its
+  // focused editor: Escape goes to the editor, as a desktop delivers it.
+  for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+    QKeyEvent escape(type, Qt::Key_Escape, Qt::NoModifier, quint32(9), 0, 0);
+    QCoreApplication::sendEvent(controls.EventList.inPlaceEdit(), &escape);
+  }
+  ASSERT_TRUE(
+      test::ProcessEventsUntil([&] { return controls.EventList.inPlaceEdit() == nullptr; }));
 
+  QApplication::setActiveWindow(&window);
   controls.EventList.setFocus();
+  ASSERT_TRUE(
+      test::ProcessEventsUntil([&] { return QApplication::focusWidget() == &controls.EventList; }));
   bool closed = false;
   work = QObject::connect(popup, &QMenu::aboutToShow, popup, [&] {
     failsafe.start(10000);
@@ -317,8 +330,7 @@ TEST_F(MacroPageEditTest, TheKeyboardOpensTheEventMenuAtTheSelectedRowAndWorksIt
   auto hidden = QObject::connect(popup, &QMenu::aboutToHide, popup, [&] { closed = true; });
   QKeyEvent menuKey(QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier, quint32(127 + 8), 0, 0);
   QCoreApplication::sendEvent(window.windowHandle(), &menuKey);
-  for (int i = 0; i < 200 && !closed; ++i)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  test::ProcessEventsUntil([&] { return closed; }, 10000);
   QObject::disconnect(work);
   QObject::disconnect(hidden);
   EXPECT_TRUE(closed);

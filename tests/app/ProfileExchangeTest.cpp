@@ -60,6 +60,8 @@ class ExchangeWindow {
 TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile) {
   ExchangeWindow window;
   ASSERT_TRUE(window.initialised());
+  // The start's upload goes from the upload thread: what it sent is the reference.
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !window.core().Sending(); }));
   const std::string uploaded = window.mouse.Read("reports.log");
   window.chosen = window.folder.Write("exchange.ini",
                                       "[Other]\nkeep=yes\n[Config7]\nFIRE_TIME=1\n[Config2]\n"
