@@ -19,8 +19,9 @@ if [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
   pin=(taskset -c 0)
 fi
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType false \
-  >/dev/null 2>&1 &
-PIDS+=($!)
+  >"$E2E_OUT/trayer.log" 2>&1 &
+tray=$!
+PIDS+=($tray)
 QT_LOGGING_RULES="kestran.*.debug=true" KESTRAN_VIRTUAL_MOUSE="$vm" \
   "${pin[@]}" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
 app=$!
@@ -31,7 +32,10 @@ tray_icon() {
     awk '/"panel": \("panel" "trayer"\)/ { p = 1 } p && /"kestran-k510": \("kestran-k510"/ { print $1; exit }'
 }
 has_icon() { [ -n "$(tray_icon)" ]; }
-wait_until 60 has_icon || fail "the icon never appeared in the tray that started with the program"
+if ! wait_until 60 has_icon; then
+  kill -0 "$tray" 2>/dev/null || fail "trayer ended: $(tail -n 5 "$E2E_OUT/trayer.log")"
+  fail "the icon never appeared in the tray that started with the program"
+fi
 icon=$(($(tray_icon)))
 # The icon's centre, once the tray has mapped it where it stays.
 icon_centre() {
