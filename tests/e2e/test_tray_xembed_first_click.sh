@@ -43,8 +43,15 @@ icon_centre() {
     /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 }
     /Map State: IsViewable/ { v = 1 } END { if (v) print x + int(w / 2), y + int(h / 2) }'
 }
-centre=$(wait_output 30 icon_centre) || fail "the icon was never shown in the tray"
-read -r ix iy <<<"$centre"
+# trayer grows its panel to the left once the icon is in: the icon moves with it.
+icon_settled() {
+  local before
+  before=$(icon_centre)
+  sleep 0.2  # the interval of the stillness check
+  [ -n "$before" ] && [ "$(icon_centre)" = "$before" ]
+}
+wait_until 30 icon_settled || fail "the icon was never shown in the tray, or keeps moving"
+read -r ix iy <<<"$(icon_centre)"
 
 others() {
   local w
@@ -55,7 +62,7 @@ others() {
 menu_open() { [ -n "$(others)" ]; }
 xdotool mousemove "$ix" "$iy" click 3
 wait_until 60 menu_open || fail "the first right click opened no menu"
-menu=$(others | head -n1)
+menu=$(others | sed -n 1p)
 eval "$(xdotool getwindowgeometry --shell "$menu")"
 # About, the middle row: a menu that closed again has nothing there to click.
 hover_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
