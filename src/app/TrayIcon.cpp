@@ -76,9 +76,8 @@ void TrayIcon::ShowIfPossible() {
     if (xembed_) {
       // Our watcher reads the tray's arrival on a connection of its own. Qt's connection got
       // the same message and may not have handled it yet; handled after the icon is made, it
-      // makes Qt replace the icon's window: the tray is asked to embed a window that is gone
-      // (trayer dies of it) and showing the new one closes a menu opened from the first. So
-      // Qt catches up with the X server first.
+      // can make Qt dock the icon again or replace its window (seen: the icon's first window
+      // gone while trayer embedded it). So Qt catches up with the X server first.
       creating_ = true;
       QGuiApplication::sync();
       creating_ = false;
