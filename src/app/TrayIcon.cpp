@@ -72,6 +72,17 @@ void TrayIcon::ShowIfPossible() {
   if (!icon_) {
     // Qt makes a StatusNotifierItem when a host is registered now, else an XEmbed icon.
     xembed_ = !(watcher_ && watcher_->StatusNotifierHostPresent());
+    if (creating_) return;  // called again while catching up: the first call goes on
+    if (xembed_) {
+      // Our watcher reads the tray's arrival on a connection of its own. Qt's connection got
+      // the same message and may not have handled it yet; handled after the icon is made, it
+      // can make Qt dock the icon again or replace its window (seen: the icon's first window
+      // gone while trayer embedded it). So Qt catches up with the X server first.
+      creating_ = true;
+      QGuiApplication::sync();
+      creating_ = false;
+      if (icon_ || !added_ || !Available()) return;  // done, or undone, while catching up
+    }
     icon_ = std::make_unique<QSystemTrayIcon>();
     connect(icon_.get(), &QSystemTrayIcon::activated, this, &TrayIcon::Activate);
     if (QMenu* popup = Popup(); popup && !xembed_) icon_->setContextMenu(popup);

@@ -66,6 +66,7 @@ class TrayIcon : public QObject {
   // context menu; the menu opens on the release instead.
   bool xembed_ = false;
   bool awaitingRelease_ = false;
+  bool creating_ = false;  // ShowIfPossible lets Qt catch up with the X server
   bool added_ = false;
   QIcon image_;
   QString tip_;

@@ -17,6 +17,9 @@ class XlibTraySelection : public XEmbedTraySelection {
     manager_ = XInternAtom(display_, "MANAGER", False);
     XSelectInput(display_, root_, StructureNotifyMask);
     FollowOwner();
+    // FollowOwner's XSync may have read a tray's MANAGER message into Xlib's queue: the socket
+    // is then drained and would never wake the caller for it.
+    Dispatch();
   }
   ~XlibTraySelection() override { XCloseDisplay(display_); }
 

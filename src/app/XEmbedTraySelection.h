@@ -17,7 +17,8 @@ class XEmbedTraySelection {
 
   // The connection's file descriptor: readable when events are waiting.
   virtual int Fd() const = 0;
-  // Handles the waiting events; true when the owner came or went.
+  // Handles the waiting events; true when the owner came or went. Leaves nothing in Xlib's
+  // queue, so the descriptor turns readable for the next event.
   virtual bool Dispatch() = 0;
   virtual bool OwnerPresent() const = 0;
 };

@@ -26,6 +26,14 @@ icon_centre() {
   xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /Width/ { w = $2 } /Height/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
 }
+# trayer grows its panel to the left once the icon is in: the icon moves with it.
+icon_settled() {
+  local before
+  before=$(icon_centre)
+  sleep 0.2  # the interval of the stillness check
+  [ -n "$before" ] && [ "$(icon_centre)" = "$before" ]
+}
+wait_until 30 icon_settled || fail "the icon keeps moving in the tray"
 read -r ix iy <<<"$(icon_centre)"
 
 # With the tray, closing hides the window.
@@ -44,7 +52,7 @@ menu_closed() { [ -z "$(others)" ]; }
 open_menu() {
   xdotool mousemove "$ix" "$iy" click 3
   wait_until 30 menu_open || return 1
-  others | head -n1
+  others | sed -n 1p  # all of it: a reader that stops early would end `others` with SIGPIPE
 }
 # menu_item MENU N: clicks row N (0..2) of the open menu.
 menu_item() {
@@ -89,12 +97,6 @@ PIDS+=($!)
 wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
 # The window manager may place the tray's panel anew: click the icon where it is now, once it
 # stays there.
-icon_settled() {
-  local before
-  before=$(icon_centre)
-  sleep 0.2  # the interval of the stillness check
-  [ "$(icon_centre)" = "$before" ]
-}
 wait_until 30 icon_settled || fail "the icon keeps moving under openbox"
 read -r ix iy <<<"$(icon_centre)"
 for try in 1 2 3; do

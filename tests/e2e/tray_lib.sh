@@ -38,7 +38,7 @@ start_before_tray() {
     2>"$E2E_OUT/app.log" &
   app=$!
   PIDS+=($app)
-  win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
+  win=$(wait_window "KESTRAN Gaming Mouse" 60) || fail "no main window"
   press_region "$win" "$main_ini" 13
   sleep 1  # nothing to wait for: a window in which a wrong hide would show
   is_viewable "$win" || fail "closing without a tray hid the window"

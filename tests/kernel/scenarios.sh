@@ -16,15 +16,34 @@ fail() {
   echo "FAIL: $*" | tee -a "$out/summary"
   failures=$((failures + 1))
 }
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds.
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, false when SECONDS of wall time have
+# passed (a deadline, not a count of tries: under TCG one try can take long).
 wait_for() {
-  local limit=$(($1 * 10)) i
+  local deadline=$((SECONDS + $1))
   shift
-  for ((i = 0; i < limit; i++)); do
+  while ((SECONDS < deadline)); do
     "$@" && return 0
     sleep 0.1
   done
-  return 1
+  "$@"
+}
+# Every program run has a limit; a run past it is killed and counts as a failed run (status 124
+# or 137). Generous: TCG on a busy machine is slow, a hang is what this catches.
+run_limit=300
+limited() { timeout --kill-after=10 "$run_limit" "$@"; }
+# stop PID: SIGTERM, then SIGKILL if it has not ended within 30 s; reaps it either way.
+stop() {
+  local pid=$1 i
+  kill "$pid" 2>/dev/null
+  for ((i = 0; i < 300; i++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "stop: $pid did not end within 30 s of SIGTERM, killing it"
+    kill -9 "$pid" 2>/dev/null
+  fi
+  wait "$pid" 2>/dev/null
 }
 # The e2e tests' macro files (tests/e2e/macro_data.sh, staged beside this script).
 source "$(dirname "$0")/macro_data.sh"
@@ -57,13 +76,25 @@ runtime() {
 # The mouse.
 mouse=$(mktemp -d /tmp/kvm-mouse-XXXXXX)
 "$tool" "$mouse" >"$mouse/events" 2>&1 &
+emulator=$!
 has_node() { compgen -G "/dev/hidraw*" >/dev/null; }
 wait_for 60 has_node || {
   fail "the uhid K510 became no hidraw node"
   show "$mouse/events"
   exit 1
 }
-send() { echo "$*" >"$mouse/input"; }
+# One command line to the emulator. Opening its FIFO for writing blocks for good once the
+# emulator has died (no reader is left), so the write has a limit; a dead or stuck emulator
+# ends the scenarios with one line instead of hanging until the VM's timeout.
+send() {
+  if ! kill -0 "$emulator" 2>/dev/null ||
+    ! timeout 20 bash -c 'printf "%s\n" "$1" >"$2"' _ "$*" "$mouse/input"; then
+    fail "the emulator took no \"$*\" (it has ended or stopped reading)"
+    show "$mouse/events"
+    echo "$failures failed"
+    exit "$failures"
+  fi
+}
 reports() { cut -d' ' -f2- "$mouse/reports.log" 2>/dev/null; }
 count() { reports | wc -l; }
 count_is_at_least() { [ "$(count)" -ge "$1" ]; }
@@ -73,7 +104,7 @@ reports_after() { reports | tail -n +$(($1 + 1)); }
 # 1. --apply 1: the virtual mouse's 21 reports, byte for byte, through HIDIOCSFEATURE.
 w=$(fresh)
 before=$(count)
-if "$w/kestran-k510" --apply 1 >"$w/out" 2>"$w/err" &&
+if limited "$w/kestran-k510" --apply 1 >"$w/out" 2>"$w/err" &&
   [ "$(reports_after "$before")" = "$(cat "$reference")" ]; then
   pass "--apply 1 sends the virtual mouse's 21 reports byte for byte"
 else
@@ -86,7 +117,7 @@ fi
 w=$(fresh)
 rt=$(runtime)
 chown 65534:65534 "$w" "$w"/config.ini "$w"/Macro_*.dat "$rt"
-nobody() { setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$rt" XDG_RUNTIME_DIR="$rt" "$@"; }
+nobody() { limited setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$rt" XDG_RUNTIME_DIR="$rt" "$@"; }
 before=$(count)
 nobody "$w/kestran-k510" --apply 2 >"$rt/out" 2>"$rt/err"
 rc=$?
@@ -115,8 +146,7 @@ else
   fail "the window start without access"
   show "$rt/err"
 fi
-kill "$app" 2>/dev/null
-wait "$app" 2>/dev/null
+stop "$app"
 
 # 3. The program running hidden (runtime folder A) on a profile with a multimedia key on slot 4
 # (code 24, volume up) and user macro 2 on slot 3 (code 43).
@@ -140,7 +170,7 @@ fi
 wb=$(fresh)
 rtb=$(runtime)
 before=$(count)
-XDG_RUNTIME_DIR=$rtb "$wb/kestran-k510" --apply 2 >"$rtb/out" 2>"$rtb/err"
+XDG_RUNTIME_DIR=$rtb limited "$wb/kestran-k510" --apply 2 >"$rtb/out" 2>"$rtb/err"
 rc=$?
 if [ $rc -eq 1 ] && [ "$(grep -c 'already driven' "$rtb/err")" -eq 1 ] &&
   [ "$(cur_config "$wb")" = 1 ] && [ "$(count)" -eq "$before" ]; then
@@ -149,7 +179,7 @@ else
   fail "--apply of a second copy (exit $rc, CurConfig $(cur_config "$wb"))"
   show "$rtb/err" "$rtb/out"
 fi
-XDG_RUNTIME_DIR=$rtb "$wb/kestran-k510" --hidden >"$rtb/out" 2>"$rtb/err"
+XDG_RUNTIME_DIR=$rtb limited "$wb/kestran-k510" --hidden >"$rtb/out" 2>"$rtb/err"
 rc=$?
 if [ $rc -eq 1 ] && [ "$(grep -c 'already driven' "$rtb/err")" -eq 1 ] && [ "$(count)" -eq "$before" ]; then
   pass "--hidden of a second copy: the already-driven text once, exit 1"
@@ -206,7 +236,7 @@ fi
 # program counts it, sends the rest, and goes on acting on presses.
 before=$(count)
 send "fail 1"
-XDG_RUNTIME_DIR=$rta "$wa/kestran-k510" --apply 1 >"$rta/apply-out" 2>"$rta/apply-err"
+XDG_RUNTIME_DIR=$rta limited "$wa/kestran-k510" --apply 1 >"$rta/apply-out" 2>"$rta/apply-err"
 rc=$?
 if [ $rc -eq 1 ] && grep -q "1 of 21 reports could not be sent" "$rta/apply-err" &&
   [ "$(count)" -eq $((before + 21)) ]; then
@@ -279,16 +309,21 @@ if wait_for 120 ended; then
 else
   fail "the program did not end after UHID_DESTROY (CPU ticks $ticks -> $(cpu))"
   show "$rta/err"
-  kill -9 "$app"
+  stop "$app"
 fi
 
 # The same refusal without a running copy: the upload goes on after the failed report.
 send plug
-wait_for 60 has_node
+if ! wait_for 60 has_node; then
+  fail "after plug the uhid K510 became no hidraw node again"
+  show "$mouse/events"
+  echo "$failures failed"
+  exit "$failures"
+fi
 w=$(fresh)
 before=$(count)
 send "fail 1"
-"$w/kestran-k510" --apply 1 >"$w/out" 2>"$w/err"
+limited "$w/kestran-k510" --apply 1 >"$w/out" 2>"$w/err"
 rc=$?
 if [ $rc -eq 1 ] && grep -q "1 of 21 reports could not be sent" "$w/err" &&
   [ "$(count)" -eq $((before + 21)) ]; then
@@ -299,6 +334,8 @@ else
 fi
 
 send quit
+emulator_ended() { ! kill -0 "$emulator" 2>/dev/null; }
+wait_for 30 emulator_ended || { echo "the emulator did not end on quit, killing it"; stop "$emulator"; }
 cp "$mouse/events" "$out/uhid-events.log"
 echo "$failures failed"
 exit "$failures"

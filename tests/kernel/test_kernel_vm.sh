@@ -30,7 +30,7 @@ chmod 700 "$work/run"
 cp -r "$dist"/. "$work/dist"/
 sed -i 's/^CurConfig=.*/CurConfig=1/; s/^VER_SEL=.*/VER_SEL=1/' "$work/dist/config.ini"
 ASAN_OPTIONS=detect_leaks=0 KESTRAN_VIRTUAL_MOUSE=$work/mouse XDG_RUNTIME_DIR=$work/run \
-  "$work/dist/kestran-k510" --apply 1 >/dev/null || { echo "FAIL: --apply 1 on the virtual mouse"; exit 1; }
+  timeout --kill-after=10 120 "$work/dist/kestran-k510" --apply 1 >/dev/null || { echo "FAIL: --apply 1 on the virtual mouse"; exit 1; }
 cut -d' ' -f2- "$work/mouse/reports.log" >"$results/reference.txt"
 [ "$(wc -l <"$results/reference.txt")" -eq 21 ] || { echo "FAIL: the reference has no 21 reports"; exit 1; }
 

@@ -231,8 +231,9 @@ TEST_F(MacroEditorTest, ApplyRepeatCountCorrectsTheBoxAndSavesTheFile) {
     uint16_t stored;
     std::string shown;
   };
-  for (const Case& c : {Case{"0", 1, "1"}, Case{"abc", 1, "1"}, Case{"-4", 1, "1"},
-                        Case{"70000", 65535, "65535"}, Case{" 12x", 12, " 12x"}}) {
+  for (const Case& c :
+       {Case{"0", 1, "1"}, Case{"abc", 1, "1"}, Case{"-4", 1, "1"}, Case{"70000", 65535, "65535"},
+        Case{"65536", 65535, "65535"}, Case{"65535", 65535, "65535"}, Case{" 12x", 12, " 12x"}}) {
     view.repeat = c.text;
     editor.ApplyRepeatCount(path);
     EXPECT_EQ(store.userSlots[0].RepeatCount(), c.stored) << c.text;

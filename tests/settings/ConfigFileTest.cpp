@@ -179,7 +179,7 @@ TEST(StartupRead, NeverGivesAProfileWithoutThePrimaryClick) {
        "[Init]\nCurConfig=4\n" + Section("Config1", 1), true},
       {"section without K keys", "[Init]\nCurConfig=1\n[Config1]\nFIRE_TIME=7\nMACRO_MODE2=1\n",
        true},
-      {"no button has code 1", "[Init]\nCurConfig=1\n[Config1]\nK0=2\nK1=3\n", true},
+      {"no button has code 1", "[Init]\nCurConfig=1\n[Config1]\nK0=2\nK1=3\nCYC_7COL_EN=5\n", true},
       {"12345 names no profile: profile 1 is used as it stands",
        "[Init]\nCurConfig=12345\n" + Section("Config1234", 1) + Section("Config1", 3), false},
   };
@@ -195,6 +195,8 @@ TEST(StartupRead, NeverGivesAProfileWithoutThePrimaryClick) {
     EXPECT_EQ(s.FIRE_TIME, c.defaults ? 50 : 103) << c.name;
     if (c.defaults) {
       EXPECT_EQ(s.CYC_7COL_EN, 0x7F) << c.name;
+      // The colour page and the LED preview read the seven flags, not the byte.
+      for (int i = 0; i < kCycleColours; ++i) EXPECT_EQ(s.CycleColourFlags[i], 1) << c.name << i;
     }
   }
   // MACRO_MODE2 is no factory setting: the value read stays.

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "skin/MainWindowSkin.h"
+#include "skin/SkinAccessible.h"
 #include "skin/TestSkin.h"
 
 namespace kestran {
@@ -157,6 +158,59 @@ TEST_F(MainWindowSkinTest, FactoryResetRestoresProfileOneAndUploads) {
   EXPECT_EQ(settings.FIRE_TIME, 50);
   EXPECT_EQ(settings.K[2], 3);
   EXPECT_EQ(uploads, 1);
+}
+
+// What a screen reader reads of the regions: checked states follow the setting both ways, a
+// button slot says it opens a menu, and a region that takes no click says it is disabled.
+TEST_F(MainWindowSkinTest, AccessibleRegionsTellTheirStates) {
+  namespace C = ColourRegion;
+  auto& main = windowSkin.layouts().MainLayout.regions;
+  main[M::kFirstWheelStatus] = {10, 120, 15, 15};
+  main[M::kLastWheelStatus] = {30, 120, 15, 15};
+  auto& colour = windowSkin.layouts().ColourLayout.regions;
+  for (int r = C::kFirstLedSpeed; r <= C::kLastLedSpeed; ++r)
+    colour[r] = {50 + 15 * (r - C::kFirstLedSpeed), 120, 10, 10};
+  SkinWindowAccessible tree(&window, [this] { return &windowSkin; });
+  const auto region = [&](RegionLayoutId layout, int r) {
+    QAccessibleInterface* a = tree.RegionInterface({layout, r});
+    EXPECT_EQ(tree.child(tree.indexOfChild(a)), a) << r;  // a child of the window's tree
+    return a;
+  };
+
+  for (int wheel : {0, 1}) {
+    settings.WHEEL_STATUS = wheel;
+    for (int r = M::kFirstWheelStatus; r <= M::kLastWheelStatus; ++r) {
+      QAccessibleInterface* a = region(RegionLayoutId::Main, r);
+      EXPECT_EQ(a->role(), QAccessible::RadioButton);
+      EXPECT_TRUE(a->state().checkable);
+      EXPECT_EQ(a->state().checked, r - M::kFirstWheelStatus == wheel) << wheel << " " << r;
+    }
+  }
+
+  QAccessibleInterface* slot = region(RegionLayoutId::Main, M::SlotRegion(1));
+  EXPECT_EQ(slot->role(), QAccessible::ButtonMenu);
+  EXPECT_TRUE(slot->state().hasPopup);
+  EXPECT_FALSE(slot->state().disabled);
+  EXPECT_FALSE(region(RegionLayoutId::Main, M::kApply)->state().hasPopup);
+  const QAccessible::State tab = region(RegionLayoutId::Main, M::kMainTab)->state();
+  EXPECT_TRUE(tab.selected);
+  EXPECT_FALSE(tab.checkable);
+
+  // Effects without a speed: only the first speed region takes a click, and only it offers one.
+  windowSkin.ui().CurrentPage = Page::Colour;
+  for (uint8_t type : {uint8_t{2}, uint8_t{0}}) {
+    settings.LED_TYPE = type;
+    for (int r = C::kFirstLedSpeed; r <= C::kLastLedSpeed; ++r) {
+      auto* a = region(RegionLayoutId::Colour, r);
+      const bool disabled = type == 2 && r != C::kFirstLedSpeed;
+      EXPECT_EQ(a->state().disabled, disabled) << int(type) << " " << r;
+      auto* actions = a->actionInterface();
+      ASSERT_TRUE(actions);
+      EXPECT_EQ(actions->actionNames().contains(QAccessibleActionInterface::pressAction()),
+                !disabled)
+          << int(type) << " " << r;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The first right click on a new XEmbed tray icon, on a busy machine: the tray (trayer, no
+# window manager) and the program start together, the other core is busy, and the icon is
+# right-clicked as soon as it is there. The menu opens and stays open: its About works. Seen
+# before: a tray that came while the program opened its display went unnoticed (no icon ever),
+# and the first menu closed as soon as it opened.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/window_lib.sh"
+source "$(dirname "$0")/tray_lib.sh"
+start_xvfb
+start_session_bus  # no StatusNotifierItem watcher: the icon is an XEmbed one
+english_program
+
+# The program keeps to one core while a loop keeps the other one busy.
+pin=()
+if [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
+  taskset -c 1 yes >/dev/null &
+  PIDS+=($!)
+  pin=(taskset -c 0)
+fi
+trayer --edge bottom --align right --widthtype request --height 32 --SetDockType false \
+  >"$E2E_OUT/trayer.log" 2>&1 &
+tray=$!
+PIDS+=($tray)
+QT_LOGGING_RULES="kestran.*.debug=true" KESTRAN_VIRTUAL_MOUSE="$vm" \
+  "${pin[@]}" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
+app=$!
+PIDS+=($app)
+
+tray_icon() {
+  xwininfo -root -tree 2>/dev/null |
+    awk '/"panel": \("panel" "trayer"\)/ { p = 1 } p && /"kestran-k510": \("kestran-k510"/ { print $1; exit }'
+}
+has_icon() { [ -n "$(tray_icon)" ]; }
+if ! wait_until 60 has_icon; then
+  kill -0 "$tray" 2>/dev/null || fail "trayer ended: $(tail -n 5 "$E2E_OUT/trayer.log")"
+  fail "the icon never appeared in the tray that started with the program"
+fi
+icon=$(($(tray_icon)))
+# The icon's centre, once the tray has mapped it where it stays.
+icon_centre() {
+  xwininfo -id "$icon" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 }
+    /Map State: IsViewable/ { v = 1 } END { if (v) print x + int(w / 2), y + int(h / 2) }'
+}
+# trayer grows its panel to the left once the icon is in: the icon moves with it.
+icon_settled() {
+  local before
+  before=$(icon_centre)
+  sleep 0.2  # the interval of the stillness check
+  [ -n "$before" ] && [ "$(icon_centre)" = "$before" ]
+}
+wait_until 30 icon_settled || fail "the icon was never shown in the tray, or keeps moving"
+read -r ix iy <<<"$(icon_centre)"
+
+others() {
+  local w
+  for w in $(xdotool search --onlyvisible --classname kestran-k510 2>/dev/null); do
+    [ "$w" = "$icon" ] || xwininfo -id "$w" | grep -q '"KESTRAN Gaming Mouse"' || echo "$w"
+  done
+}
+menu_open() { [ -n "$(others)" ]; }
+xdotool mousemove "$ix" "$iy" click 3
+wait_until 60 menu_open || fail "the first right click opened no menu"
+menu=$(others | sed -n 1p)
+eval "$(xdotool getwindowgeometry --shell "$menu")"
+# About, the middle row: a menu that closed again has nothing there to click.
+hover_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool click 1
+about() {
+  xdotool search --onlyvisible --name '^kestran-k510$' 2>/dev/null | grep -vx -e "$icon" -e "$menu" |
+    grep -q .
+}
+wait_until 60 about || fail "the first menu did not stay open: About showed nothing"
+grep -q "tray: menu hidden" "$E2E_OUT/app.log" || fail "no menu hidden line after About"
+[ "$(grep -c 'tray: menu shown' "$E2E_OUT/app.log")" -eq 1 ] || fail "the menu was opened again"
+echo "PASS"
