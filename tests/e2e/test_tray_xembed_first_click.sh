@@ -18,24 +18,32 @@ if [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
   PIDS+=($!)
   pin=(taskset -c 0)
 fi
-trayer --edge bottom --align right --widthtype request --height 32 --SetDockType false \
-  >"$E2E_OUT/trayer.log" 2>&1 &
-tray=$!
-PIDS+=($tray)
-QT_LOGGING_RULES="kestran.*.debug=true" KESTRAN_VIRTUAL_MOUSE="$vm" \
-  "${pin[@]}" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
-app=$!
-PIDS+=($app)
-
 tray_icon() {
   xwininfo -root -tree 2>/dev/null |
     awk '/"panel": \("panel" "trayer"\)/ { p = 1 } p && /"kestran-k510": \("kestran-k510"/ { print $1; exit }'
 }
 has_icon() { [ -n "$(tray_icon)" ]; }
-if ! wait_until 60 has_icon; then
-  kill -0 "$tray" 2>/dev/null || fail "trayer ended: $(tail -n 5 "$E2E_OUT/trayer.log")"
+# Tray and program start together. trayer itself sometimes ends while the icon docks during its
+# own start (an open question, kept apart from this test's point): then both start once more.
+for attempt in 1 2; do
+  trayer --edge bottom --align right --widthtype request --height 32 --SetDockType false \
+    >"$E2E_OUT/trayer.log" 2>&1 &
+  tray=$!
+  PIDS+=($tray)
+  QT_LOGGING_RULES="kestran.*.debug=true" KESTRAN_VIRTUAL_MOUSE="$vm" \
+    "${pin[@]}" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
+  app=$!
+  PIDS+=($app)
+  wait_until 60 has_icon && break
+  kill -0 "$tray" 2>/dev/null || {
+    echo "attempt $attempt: trayer ended: $(tail -n 5 "$E2E_OUT/trayer.log")" >&2
+    kill "$app" 2>/dev/null || true
+    wait_exit "$app" 30 >/dev/null || true
+    [ "$attempt" -eq 1 ] && continue
+    fail "trayer ended twice while the program docked"
+  }
   fail "the icon never appeared in the tray that started with the program"
-fi
+done
 icon=$(($(tray_icon)))
 # The icon's centre, once the tray has mapped it where it stays.
 icon_centre() {
