@@ -7,13 +7,13 @@
 #include <QThread>
 #include <functional>
 
+#include "support/ProcessEvents.h"
 #include "support/TempDir.h"
-#include "support/WaitUntil.h"
 
 namespace kestran {
 namespace {
 
-using test::WaitUntil;
+using test::ProcessEventsUntil;
 
 class FakeWatcher : public FrontWindowWatcher {
  public:
@@ -51,7 +51,7 @@ class AppFollowerTest : public ::testing::Test {
 TEST_F(AppFollowerTest, AppliesTheRulesProfileOnceTheWindowStaysInFront) {
   watcher->Front(App("steam_app_1091500"));
   EXPECT_TRUE(applied.empty());  // debounced, not at once
-  ASSERT_TRUE(WaitUntil([&] { return !applied.empty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !applied.empty(); }));
   EXPECT_EQ(applied, std::vector<int>{5});
   EXPECT_EQ(follower->chosenFor(), "steam_app_1091500");
   // The same window again: the profile is in effect, nothing is sent.
@@ -59,17 +59,17 @@ TEST_F(AppFollowerTest, AppliesTheRulesProfileOnceTheWindowStaysInFront) {
   watcher->Front(App("steam_app_1091500"));
   QElapsedTimer t;
   t.start();
-  WaitUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
+  ProcessEventsUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
   EXPECT_EQ(applied, std::vector<int>{5});
 }
 
 TEST_F(AppFollowerTest, AHeldButtonDelaysTheSwitchUntilItsRelease) {
   holds = static_cast<int>(FollowPolicy::Hold::ButtonHeld);
   watcher->Front(App("steam_app_1"));
-  ASSERT_TRUE(WaitUntil([&] { return follower->waiting(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return follower->waiting(); }));
   EXPECT_TRUE(applied.empty());
   holds = 0;
-  ASSERT_TRUE(WaitUntil([&] { return !applied.empty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !applied.empty(); }));
   EXPECT_EQ(applied, std::vector<int>{5});
 }
 
@@ -77,15 +77,15 @@ TEST_F(AppFollowerTest, FollowsTheRulesFileWhenItChangesOnDisk) {
   watcher->Front(App("firefox"));
   // Written as the program writes it: a new file renamed over the old one.
   ASSERT_TRUE(SaveAppRules(dir / kAppRulesFileName, AppRules{true, 0, {{"fire*", 2}}}));
-  ASSERT_TRUE(WaitUntil([&] { return !applied.empty(); }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !applied.empty(); }));
   EXPECT_EQ(applied, std::vector<int>{2});  // the window in front gets the new rules
   // Written in place by an editor; switched off: nothing follows any more.
   dir.Write(kAppRulesFileName, "[Follow]\nEnabled=0\n[Rules]\nfire*=3\n");
-  ASSERT_TRUE(WaitUntil([&] { return !follower->rules().enabled; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !follower->rules().enabled; }));
   watcher->Front(App("firefox"));
   QElapsedTimer t;
   t.start();
-  WaitUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
+  ProcessEventsUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
   EXPECT_EQ(applied, std::vector<int>{2});
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device/SystemMouseSettings.h"
+#include "support/ProcessEvents.h"
 
 namespace kestran::test {
 
@@ -29,16 +30,5 @@ class RecordingMouseSettings : public SystemMouseSettings {
   }
   std::vector<std::string>* log_ = nullptr;
 };
-
-// Runs the event loop until `done` holds (true) or a generous limit passes (false).
-inline bool ProcessEventsUntil(const std::function<bool()>& done, int limitMs = 20000) {
-  QDeadlineTimer deadline(limitMs);
-  while (!done()) {
-    if (deadline.hasExpired()) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    QThread::msleep(1);
-  }
-  return true;
-}
 
 }  // namespace kestran::test

@@ -12,13 +12,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include "support/ProcessEvents.h"
 #include "support/TempDir.h"
-#include "support/WaitUntil.h"
 
 namespace kestran {
 namespace {
 
-using test::WaitUntil;
+using test::ProcessEventsUntil;
 
 // KWin's scripting interface as the watcher uses it: it keeps what it was asked.
 class FakeScripting : public QObject {
@@ -85,7 +85,7 @@ class KWinFrontWindowTest : public ::testing::Test {
     for (const QString& f : fields) call << f;
     // Asynchronous: the program's object answers on this thread.
     QDBusPendingCall pending = from.asyncCall(call);
-    WaitUntil([&] { return pending.isFinished(); });
+    ProcessEventsUntil([&] { return pending.isFinished(); });
     return pending.reply();
   }
 

@@ -9,13 +9,13 @@
 #include <QStandardPaths>
 #include <filesystem>
 
+#include "support/ProcessEvents.h"
 #include "support/TempDir.h"
-#include "support/WaitUntil.h"
 
 namespace kestran {
 namespace {
 
-using test::WaitUntil;
+using test::ProcessEventsUntil;
 
 // sway, headless, with two windows of chosen app ids. sway refuses to run as root: as root it
 // runs as nobody, in a runtime folder of nobody's that root may still enter.
@@ -45,7 +45,7 @@ class WlrFrontWindowTest : public ::testing::Test {
     sway_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sway_.start(command.takeFirst(), command);
     ASSERT_TRUE(sway_.waitForStarted());
-    ASSERT_TRUE(WaitUntil([&] { return !IpcSocket().empty() && Exists("wayland-1"); }))
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !IpcSocket().empty() && Exists("wayland-1"); }))
         << "sway did not start";
     env_.insert("WAYLAND_DISPLAY", "wayland-1");
     env_.insert("QT_QPA_PLATFORM", "wayland");
@@ -95,16 +95,16 @@ TEST_F(WlrFrontWindowTest, FollowsTheActivatedWindowByItsAppId) {
 
   auto front = [&] { return seen.empty() ? std::string() : seen.back().DisplayName(); };
   Show(first_, "steam_app_42");  // a new window takes the focus
-  ASSERT_TRUE(WaitUntil([&] { return front() == "steam_app_42"; })) << front();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return front() == "steam_app_42"; })) << front();
   EXPECT_EQ(seen.back().kind, WindowIdentity::Kind::Application);
   Show(second_, "org.example.ours");
-  ASSERT_TRUE(WaitUntil([&] { return front() == "org.example.ours"; })) << front();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return front() == "org.example.ours"; })) << front();
   EXPECT_EQ(seen.back().kind, WindowIdentity::Kind::Ours);
   Focus("steam_app_42");
-  ASSERT_TRUE(WaitUntil([&] { return front() == "steam_app_42"; })) << front();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return front() == "steam_app_42"; })) << front();
   // The window in front closes: nothing, or the other one, is in front.
   first_.kill();
-  ASSERT_TRUE(WaitUntil([&] { return front() != "steam_app_42"; })) << front();
+  ASSERT_TRUE(ProcessEventsUntil([&] { return front() != "steam_app_42"; })) << front();
 }
 
 }  // namespace

@@ -15,13 +15,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "support/ProcessEvents.h"
 #include "support/TempDir.h"
-#include "support/WaitUntil.h"
 
 namespace kestran {
 namespace {
 
-using test::WaitUntil;
+using test::ProcessEventsUntil;
 
 // A private X server with no window manager: the test plays the window manager's part by
 // setting the root window's _NET_ACTIVE_WINDOW itself.
@@ -35,7 +35,7 @@ class X11FrontWindowTest : public ::testing::Test {
       display_ = ":" + QByteArray::number(200 + (::getpid() + attempt * 7) % 300);
       xvfb_.start("Xvfb", {QString::fromLatin1(display_), "-nolisten", "tcp"});
       ASSERT_TRUE(xvfb_.waitForStarted());
-      WaitUntil([&] {
+      ProcessEventsUntil([&] {
         xcb_connection_t* c = xcb_connect(display_.constData(), nullptr);
         if (!xcb_connection_has_error(c)) {
           c_ = c;
@@ -113,9 +113,9 @@ TEST_F(X11FrontWindowTest, FollowsTheActiveWindowAndKnowsItsClassAndProcess) {
   std::filesystem::copy_file(QStandardPaths::findExecutable("xlogo").toStdString(), copy);
   client_.start(QString::fromStdString(copy), {"-name", "sunny"});
   xcb_window_t logo = 0;
-  ASSERT_TRUE(WaitUntil([&] { return (logo = FindClass("sunny")) != 0; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return (logo = FindClass("sunny")) != 0; }));
   SetActive(logo);
-  ASSERT_TRUE(WaitUntil([&] { return seen.size() == 2; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() == 2; }));
   EXPECT_EQ(seen[1].kind, WindowIdentity::Kind::Application);
   EXPECT_EQ(seen[1].names, (std::vector<std::string>{"sunny", "XLogo", "logo-copy"}));
 
@@ -124,18 +124,18 @@ TEST_F(X11FrontWindowTest, FollowsTheActiveWindowAndKnowsItsClassAndProcess) {
   xcb_create_window(c_, XCB_COPY_FROM_PARENT, own, root_, 0, 0, 10, 10, 0,
                     XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
   SetActive(own);
-  ASSERT_TRUE(WaitUntil([&] { return seen.size() == 3; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() == 3; }));
   EXPECT_EQ(seen[2].kind, WindowIdentity::Kind::Ours);
 
   // Nothing in front again; then the same window twice is one change.
   SetActive(0);
-  ASSERT_TRUE(WaitUntil([&] { return seen.size() == 4; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() == 4; }));
   EXPECT_EQ(seen[3].kind, WindowIdentity::Kind::Passing);
   SetActive(logo);
   SetActive(logo);
-  ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 5; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() >= 5; }));
   SetActive(0);
-  ASSERT_TRUE(WaitUntil([&] { return seen.size() >= 6; }));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return seen.size() >= 6; }));
   EXPECT_EQ(seen.size(), 6u);
 }
 
