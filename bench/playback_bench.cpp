@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -35,7 +36,6 @@
 #include <memory>
 #include <optional>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -446,17 +446,17 @@ struct Figures {
 };
 
 Figures ParseFigures(const std::string& output) {
-  static const std::regex kPair(R"(([a-z0-9-]+) +([+-]?[0-9]+\.[0-9]+))");
-  static const std::regex kMemory(R"(^resident memory after start-up: +([0-9.]+) MB)");
-  static const std::regex kCpu(R"(^ *([0-9.]+) %)");
+  // Qt's expressions: GCC 12 warns falsely inside std::regex under the sanitizers.
+  static const QRegularExpression kPair(R"(([a-z0-9-]+) +([+-]?[0-9]+\.[0-9]+))");
+  static const QRegularExpression kMemory(R"(^resident memory after start-up: +([0-9.]+) MB)");
+  static const QRegularExpression kCpu(R"(^ *([0-9.]+) %)");
   Figures figures;
   std::string section;
   std::istringstream in(output);
   std::string line;
   while (std::getline(in, line)) {
-    std::smatch m;
-    if (std::regex_search(line, m, kMemory)) {
-      figures.Add("resident memory, MB", std::stod(m[1]));
+    if (const auto m = kMemory.match(QString::fromStdString(line)); m.hasMatch()) {
+      figures.Add("resident memory, MB", m.captured(1).toDouble());
       continue;
     }
     if (line.rfind("press", 0) == 0) section = "press";
@@ -471,14 +471,16 @@ Figures ParseFigures(const std::string& output) {
     const std::string condition = rest.substr(0, gap);
     rest = gap == std::string::npos ? std::string() : rest.substr(gap);
     const std::string prefix = section + " " + condition + ", " + form + ": ";
-    if (std::regex_search(rest, m, kCpu)) {
-      figures.Add(prefix + "% of one core", std::stod(m[1]));
+    const QString restText = QString::fromStdString(rest);
+    if (const auto m = kCpu.match(restText); m.hasMatch()) {
+      figures.Add(prefix + "% of one core", m.captured(1).toDouble());
       continue;
     }
-    for (auto it = std::sregex_iterator(rest.begin(), rest.end(), kPair);
-         it != std::sregex_iterator(); ++it) {
-      const std::string name = (*it)[1] == "steps" ? "drift" : std::string((*it)[1]);
-      figures.Add(prefix + name, std::stod((*it)[2]));
+    for (auto it = kPair.globalMatch(restText); it.hasNext();) {
+      const auto m = it.next();
+      const std::string name =
+          m.captured(1) == QLatin1String("steps") ? "drift" : m.captured(1).toStdString();
+      figures.Add(prefix + name, m.captured(2).toDouble());
     }
   }
   return figures;
