@@ -52,6 +52,24 @@ wait_window() {
   return 1
 }
 
+# start_openbox: the openbox window manager on $DISPLAY, waited for until it names itself on
+# the root window; started once more if it ended on the way (its log: $E2E_OUT/openbox.log).
+start_openbox() {
+  local try pid
+  for try in 1 2; do
+    openbox >>"$E2E_OUT/openbox.log" 2>&1 &
+    pid=$!
+    PIDS+=($pid)
+    if wait_until 60 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'"; then
+      return 0
+    fi
+    kill -0 "$pid" 2>/dev/null && break
+    echo "openbox ended on its start (try $try): $(tail -n 3 "$E2E_OUT/openbox.log")" >&2
+  done
+  echo "no openbox: $(tail -n 5 "$E2E_OUT/openbox.log")" >&2
+  return 1
+}
+
 screenshot() {
   /usr/bin/import -window root "$E2E_OUT/$1.png"
 }

@@ -4,9 +4,7 @@
 # the rules say so, and the profile in effect is not sent again.
 source "$(dirname "$0")/lib.sh"
 start_xvfb
-openbox >/dev/null 2>&1 &
-PIDS+=($!)
-wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
+start_openbox || fail "no window manager"
 
 work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
