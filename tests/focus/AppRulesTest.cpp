@@ -157,7 +157,7 @@ TEST(AppRulesFile, OddFilesGiveNoRulesAndAreNotWrittenOver) {
   EXPECT_EQ(LoadAppRules(fifo), AppRules{});
   EXPECT_FALSE(SaveAppRules(fifo, AppRules{true, 1, {}}));
   // Binary data.
-  const std::string binary = dir.Write("binary.ini", std::string("[Follow]\nEnabled=1\0x", 22));
+  const std::string binary = dir.Write("binary.ini", std::string("[Follow]\nEnabled=1\0x", 20));
   EXPECT_EQ(LoadAppRules(binary), AppRules{});
 }
 
