@@ -1,6 +1,7 @@
 #include "app/OwnerDrawnMenuWidget.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -40,6 +41,14 @@ const OwnerDrawnMenuItem* ItemForOption(const QStyleOptionMenuItem& option, cons
 
 // Notes the last press, while a menu is open, that lands outside every popup on the window's
 // own surface, in the window's coordinates.
+// Whether `global` lies on an open popup: under X11 the menu that holds the pointer grab gets
+// the presses meant for its open submenus too, in its own coordinates.
+bool OnAnOpenPopup(QPoint global) {
+  for (const QWindow* w : QGuiApplication::topLevelWindows())
+    if (w->isVisible() && w->type() == Qt::Popup && w->geometry().contains(global)) return true;
+  return false;
+}
+
 class OutsidePressCatcher : public QObject {
  public:
   struct Press {
@@ -75,7 +84,8 @@ class OutsidePressCatcher : public QObject {
     if (handle == target) {
       local = mouse->position();  // Wayland: the compositor gives the press to the window
     } else if (handle->type() == Qt::Popup &&
-               !QRectF(QPointF(), handle->size()).contains(mouse->position())) {
+               !QRectF(QPointF(), handle->size()).contains(mouse->position()) &&
+               !OnAnOpenPopup(mouse->globalPosition().toPoint())) {
       local = target->mapFromGlobal(mouse->globalPosition());  // the menu's pointer grab
     } else {
       return false;  // a press on a menu
