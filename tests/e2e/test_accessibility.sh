@@ -9,15 +9,7 @@ fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
-start_xvfb
-english_program
-client=(/usr/bin/python3 "$(dirname "$0")/a11y_client.py")
-
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" \
-  2>"$E2E_OUT/app.log" &
-app=$!
-PIDS+=($app)
-win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
+start_accessible_program
 
 TITLE="KESTRAN Gaming Mouse|KESTRAN宏编程游戏鼠标"  # the title follows the language
 # The client itself (libatspi) may abort on a bus timeout under load: ask again, a few times.

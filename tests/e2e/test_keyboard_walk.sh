@@ -9,15 +9,7 @@ if [ -z "${KESTRAN_A11Y_BUS:-}" ]; then
 fi
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
-start_xvfb
-english_program
-client=(/usr/bin/python3 "$(dirname "$0")/a11y_client.py")
-
-QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" \
-  2>"$E2E_OUT/app.log" &
-app=$!
-PIDS+=($app)
-win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
+start_accessible_program
 TITLE="KESTRAN Gaming Mouse"
 
 tree() { "${client[@]}" tree "$app" "$TITLE" 2>/dev/null; }

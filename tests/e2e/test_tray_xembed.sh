@@ -15,24 +15,8 @@ start_before_tray
 trayer --edge bottom --align right --widthtype request --height 32 --SetDockType false \
   >/dev/null 2>&1 &
 PIDS+=($!)
-tray_icon() {
-  xwininfo -root -tree 2>/dev/null |
-    awk '/"panel": \("panel" "trayer"\)/ { p = 1 } p && /"kestran-k510": \("kestran-k510"/ { print $1; exit }'
-}
-has_icon() { [ -n "$(tray_icon)" ]; }
 wait_until 20 has_icon || fail "the icon never appeared in the tray that came later"
 icon=$(($(tray_icon)))  # as xdotool prints it, in decimal
-icon_centre() {
-  xwininfo -id "$icon" | awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width/ { w = $2 } /Height/ { h = $2 } END { print x + int(w / 2), y + int(h / 2) }'
-}
-# trayer grows its panel to the left once the icon is in: the icon moves with it.
-icon_settled() {
-  local before
-  before=$(icon_centre)
-  sleep 0.2  # the interval of the stillness check
-  [ -n "$before" ] && [ "$(icon_centre)" = "$before" ]
-}
 wait_until 30 icon_settled || fail "the icon keeps moving in the tray"
 read -r ix iy <<<"$(icon_centre)"
 
@@ -92,9 +76,7 @@ xdotool mousemove "$ix" "$iy" click 1
 wait_until 30 is_viewable "$win" || fail "a left click did not bring the window back"
 
 # With a window manager too, then Exit Driver ends the program promptly.
-openbox >/dev/null 2>&1 &
-PIDS+=($!)
-wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
+start_openbox || fail "no window manager"
 # The window manager may place the tray's panel anew: click the icon where it is now, once it
 # stays there.
 wait_until 30 icon_settled || fail "the icon keeps moving under openbox"

@@ -18,11 +18,6 @@ if [ "$(nproc)" -ge 2 ] && command -v taskset >/dev/null; then
   PIDS+=($!)
   pin=(taskset -c 0)
 fi
-tray_icon() {
-  xwininfo -root -tree 2>/dev/null |
-    awk '/"panel": \("panel" "trayer"\)/ { p = 1 } p && /"kestran-k510": \("kestran-k510"/ { print $1; exit }'
-}
-has_icon() { [ -n "$(tray_icon)" ]; }
 # Tray and program start together. trayer itself sometimes ends while the icon docks during its
 # own start (an open question, kept apart from this test's point): then both start once more.
 for attempt in 1 2; do
@@ -45,19 +40,6 @@ for attempt in 1 2; do
   fail "the icon never appeared in the tray that started with the program"
 done
 icon=$(($(tray_icon)))
-# The icon's centre, once the tray has mapped it where it stays.
-icon_centre() {
-  xwininfo -id "$icon" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
-    /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 }
-    /Map State: IsViewable/ { v = 1 } END { if (v) print x + int(w / 2), y + int(h / 2) }'
-}
-# trayer grows its panel to the left once the icon is in: the icon moves with it.
-icon_settled() {
-  local before
-  before=$(icon_centre)
-  sleep 0.2  # the interval of the stillness check
-  [ -n "$before" ] && [ "$(icon_centre)" = "$before" ]
-}
 wait_until 30 icon_settled || fail "the icon was never shown in the tray, or keeps moving"
 read -r ix iy <<<"$(icon_centre)"
 

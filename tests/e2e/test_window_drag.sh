@@ -6,9 +6,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_xvfb
-openbox >/dev/null 2>&1 &
-PIDS+=($!)
-wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
+start_openbox || fail "no window manager"
 english_program
 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" 2>"$E2E_OUT/app.log" &
 PIDS+=($!)

@@ -43,3 +43,23 @@ start_before_tray() {
   sleep 1  # nothing to wait for: a window in which a wrong hide would show
   is_viewable "$win" || fail "closing without a tray hid the window"
 }
+
+# The program's XEmbed icon in trayer's panel (a window id in hex), or nothing.
+tray_icon() {
+  xwininfo -root -tree 2>/dev/null |
+    awk '/"panel": \("panel" "trayer"\)/ { p = 1 } p && /"kestran-k510": \("kestran-k510"/ { print $1; exit }'
+}
+has_icon() { [ -n "$(tray_icon)" ]; }
+# The centre of the icon window $icon while it is shown, or nothing.
+icon_centre() {
+  xwininfo -id "$icon" 2>/dev/null | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width/ { w = $2 } /Height/ { h = $2 }
+    /Map State: IsViewable/ { v = 1 } END { if (v) print x + int(w / 2), y + int(h / 2) }'
+}
+# trayer grows its panel to the left once the icon is in: the icon moves with it.
+icon_settled() {
+  local before
+  before=$(icon_centre)
+  sleep 0.2  # the interval of the stillness check
+  [ -n "$before" ] && [ "$(icon_centre)" = "$before" ]
+}

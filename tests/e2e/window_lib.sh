@@ -170,3 +170,16 @@ english_program() {
   warn_ini="$work/skins/INI_EN/LBWarning_en.ini"
   sed -i 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
 }
+
+# start_accessible_program: the English program copy on the virtual mouse with its objects
+# shown to screen readers, on a private Xvfb; sets client (the AT-SPI client), app and win.
+start_accessible_program() {
+  start_xvfb
+  english_program
+  client=(/usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/a11y_client.py")
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 KESTRAN_VIRTUAL_MOUSE="$vm" "$work/kestran-k510" \
+    2>"$E2E_OUT/app.log" &
+  app=$!
+  PIDS+=($app)
+  win=$(wait_window "KESTRAN Gaming Mouse") || fail "no main window"
+}

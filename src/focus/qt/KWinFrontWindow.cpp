@@ -75,10 +75,7 @@ KWinFrontWindow::~KWinFrontWindow() {
 }
 
 void KWinFrontWindow::Start() {
-  if (!emitted_) {
-    emitted_ = true;
-    emit FrontWindowChanged(last_);  // nothing known until the script reports
-  }
+  Report(WindowIdentity{});  // nothing known until the script reports
   if (!LoadScript())
     DiagWarning(DiagArea::Focus, "KWin refused the script that tells the window in front");
   firstReport_.start(kFirstReportMs);
@@ -131,9 +128,7 @@ void KWinFrontWindow::Activated(const QString& resourceClass, const QString& res
     else if (ok && process > 0)
       AddNames(identity.names, ReadProcessNames(process));
   }
-  if (identity.kind == last_.kind && identity.names == last_.names) return;
-  last_ = identity;
-  emit FrontWindowChanged(identity);
+  Report(identity);
 }
 
 }  // namespace kestran

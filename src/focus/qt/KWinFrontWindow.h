@@ -47,9 +47,7 @@ class KWinFrontWindow : public FrontWindowWatcher, protected QDBusContext {
   QDBusConnection bus_;
   QString scriptFolder_;
   QTimer firstReport_;
-  WindowIdentity last_;
   bool reporting_ = false;
-  bool emitted_ = false;
 };
 
 }  // namespace kestran

@@ -139,7 +139,7 @@ void WlrFrontWindow::Start() {
   wl_display_roundtrip(wl_->display);
   notifier_ = new QSocketNotifier(wl_display_get_fd(wl_->display), QSocketNotifier::Read, this);
   connect(notifier_, &QSocketNotifier::activated, this, &WlrFrontWindow::Dispatch);
-  if (!emitted_) Update();
+  if (!reported()) Update();
 }
 
 void WlrFrontWindow::Dispatch() {
@@ -166,11 +166,7 @@ void WlrFrontWindow::Update() {
     AddNames(identity.names, {active->appId});
     identity.title = active->title;
   }
-  // Only what rules can match is news (not a title).
-  if (emitted_ && identity.kind == last_.kind && identity.names == last_.names) return;
-  emitted_ = true;
-  last_ = identity;
-  emit FrontWindowChanged(identity);
+  Report(identity);
 }
 
 }  // namespace kestran

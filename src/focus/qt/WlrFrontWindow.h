@@ -36,9 +36,7 @@ class WlrFrontWindow : public FrontWindowWatcher {
 
   std::unique_ptr<Connection> wl_;
   QSocketNotifier* notifier_ = nullptr;
-  WindowIdentity last_;
   bool started_ = false;
-  bool emitted_ = false;
 };
 
 }  // namespace kestran

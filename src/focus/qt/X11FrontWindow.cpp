@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdlib>
 #include <string>
+#include <type_traits>
 
 #include "settings/Diagnostics.h"
 
@@ -37,6 +38,15 @@ constexpr std::array<const char*, AtomCount> kAtomNames = {
     "_NET_WM_WINDOW_TYPE_DESKTOP",
 };
 
+// X-Resource's question for a window's client ids (the window, the kinds of id wanted): the
+// element type of xcb_res_query_client_ids' third argument.
+template <class>
+struct ThirdArgument;
+template <class R, class A, class B, class C>
+struct ThirdArgument<R(A, B, C)> {
+  using type = std::remove_cv_t<std::remove_pointer_t<C>>;
+};
+using ClientIdQuery = ThirdArgument<decltype(xcb_res_query_client_ids)>::type;
 // Owned replies of xcb.
 template <class T>
 struct Reply {
@@ -84,16 +94,15 @@ struct X11FrontWindow::Connection {
   // The process of the client that made the window: from the server where it can tell.
   int Pid(xcb_window_t window) const {
     if (hasRes) {
-      xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+      // Only the process id is asked for, so every value that comes back is one.
+      const ClientIdQuery query{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
       Reply reply(
-          xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr));
+          xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &query), nullptr));
       if (reply) {
         for (auto it = xcb_res_query_client_ids_ids_iterator(reply.p); it.rem;
-             xcb_res_client_id_value_next(&it)) {
-          if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-              xcb_res_client_id_value_value_length(it.data) >= 1)
+             xcb_res_client_id_value_next(&it))
+          if (xcb_res_client_id_value_value_length(it.data) >= 1)
             return static_cast<int>(*xcb_res_client_id_value_value(it.data));
-        }
       }
     }
     const auto pid = Values(window, atoms[NetWmPid], XCB_ATOM_CARDINAL);
@@ -204,11 +213,7 @@ void X11FrontWindow::Refresh() {
         identity.kind = WindowIdentity::Kind::Passing;
   }
   xcb_flush(x_->c);
-  // Only what rules can match is news (not a title).
-  if (emitted_ && identity.kind == last_.kind && identity.names == last_.names) return;
-  emitted_ = true;
-  last_ = identity;
-  emit FrontWindowChanged(identity);
+  Report(identity);
 }
 
 }  // namespace kestran

@@ -32,9 +32,7 @@ class X11FrontWindow : public FrontWindowWatcher {
 
   std::unique_ptr<Connection> x_;
   QSocketNotifier* notifier_ = nullptr;
-  WindowIdentity last_;
   bool started_ = false;
-  bool emitted_ = false;
 };
 
 }  // namespace kestran
