@@ -51,7 +51,7 @@ MainWindow::MainWindow(DriverCore& core, QWidget* parent)
       this,
       MainWindowRecords{core_.settings(), core_.CurrentProfileRecord(), core_.LanguageRecord(),
                         core_.paths(), core_.macros(), core_},
-      SkinHost());
+      static_cast<MainWindowHost&>(*this));
   skin_->SetFocusListener([this](const RegionKey& key) { NotifyRegionFocus(this, key); });
   skin_->SetRegionsChangedListener([this](const std::vector<ClickableRegion>& before,
                                           const std::vector<ClickableRegion>& after) {

@@ -21,7 +21,7 @@ namespace kestran {
 // The main window: the view and the input dispatch over the driver core. It attaches itself to
 // the core, which runs the ordered start-up and ends the program; closing the window only hides
 // it.
-class MainWindow : public QWidget, public CoreView {
+class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   Q_OBJECT
  public:
   // How message boxes are shown; tests replace it to record the texts.
@@ -47,15 +47,15 @@ class MainWindow : public QWidget, public CoreView {
   void SetFileChooser(ExchangeFileChooser chooser) { fileChooser_ = std::move(chooser); }
 
   // Re-reads everything the language selects (the language regions).
-  void SwitchLanguage(LanguageMode mode);
+  void SwitchLanguage(LanguageMode mode) override;
   // The profile in memory from or to a chosen file's "Config7" (the import and export regions).
-  void ImportProfile();
-  void ExportProfile();
+  void ImportProfile() override;
+  void ExportProfile() override;
   // The macro page's Import and Export buttons.
-  void ImportMacros();
-  void ExportMacros();
+  void ImportMacros() override;
+  void ExportMacros() override;
 
-  void HideToTray();
+  void HideToTray() override;
   // Ends a running recording (before the macros in memory are replaced, before any dialog,
   // and when the window hides: its keyboard grab ends with it); the macro page says why.
   void StopRecording(PageNote why = PageNote::RecordingStopped);
@@ -104,9 +104,25 @@ class MainWindow : public QWidget, public CoreView {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
+  // MainWindowHost: what the skin asks of the window (the rest is public above).
+  void UploadSettings() override;
+  void AddMacro() override;
+  void DeleteMacro() override;
+  void ToggleRecording() override;
+  void ApplyRepeatCount() override;
+  void SaveMacros() override;
+  void ToggleRepeatMode() override;
+  void EndRecording() override { StopRecording(); }
+  void BeforeDialog() override { StopRecording(PageNote::StoppedForDialog); }
+  void ShowMacroControls() override;
+  void HideMacroControls() override;
+  void RefreshMacroList() override;
+  void StartPreviewIfIdle() override;
+  PreviewDisplay Preview() override;
+  void AddMacroState(MacroDisplay& display) override;
+
   // The window title, with a "sending" note while an upload is on its way.
   void ShowTitle();
-  void RefreshMacroList();
   void BuildMenus();
   void AddTrayIcon();
   void OnTrayAction(TrayAction action);
@@ -129,7 +145,6 @@ class MainWindow : public QWidget, public CoreView {
   ExchangeFileChooser fileChooser_ = ChooseExchangeFile;
   // Layouts, shape, paint, input dispatch, function menus (made by the constructor).
   std::unique_ptr<MainWindowSkin> skin_;
-  MainWindowHost SkinHost();
   // The macro page's four controls (made at start-up after the layouts), shown on the advanced
   // page only.
   std::unique_ptr<MacroPageControls> macroControls_;

@@ -11,56 +11,47 @@ namespace kestran {
 
 // ---- The skin's host, paint and input ----------------------------------------------------------
 
-MainWindowHost MainWindow::SkinHost() {
-  MainWindowHost host;
-  host.uploadSettings = [this] { core_.UploadSettings(); };
-  host.hideToTray = [this] { HideToTray(); };
-  host.switchLanguage = [this](LanguageMode mode) { SwitchLanguage(mode); };
-  host.importProfile = [this] { ImportProfile(); };
-  host.exportProfile = [this] { ExportProfile(); };
-  host.importMacros = [this] { ImportMacros(); };
-  host.exportMacros = [this] { ExportMacros(); };
-  host.refreshMacroList = [this] { RefreshMacroList(); };
-  host.addMacro = [this] {
-    if (macroPage_) macroPage_->editor().AddMacro();
-  };
-  host.deleteMacro = [this] {
-    if (macroPage_) macroPage_->editor().DeleteMacro();
-  };
-  host.applyRepeatCount = [this] {
-    if (macroPage_) macroPage_->editor().ApplyRepeatCount(core_.paths().MacroFilePath);
-  };
-  host.saveMacros = [this] {
-    core_.SaveUserMacros();
-    update();
-  };
-  host.toggleRecording = [this] {
-    if (macroPage_) macroPage_->recorder().ToggleRecording();
-  };
-  host.stopRecording = [this] { StopRecording(); };
-  host.beforeDialog = [this] { StopRecording(PageNote::StoppedForDialog); };
-  host.toggleRepeatMode = [this] {
-    if (macroPage_) macroPage_->editor().ToggleRepeatMode();
-  };
-  host.macroExtras = [this](MacroDisplay& display) {
-    if (!macroPage_) return;
-    const MacroEditor& editor = macroPage_->editor();
-    display.recording = editor.Recording;
-    display.downCount = editor.DownCount;
-    display.upCount = editor.UpCount;
-    display.unsaved = core_.MacrosUnsaved();
-  };
-  host.startPreviewIfIdle = [this] { preview_->StartIfIdle(); };
-  host.preview = [this] {
-    return PreviewDisplay{preview_->PreviewColour(), preview_->PreviewBlank()};
-  };
-  host.createMacroControls = [this] {
-    if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);
-  };
-  host.destroyMacroControls = [this] {
-    if (macroControls_) macroControls_->Hide();
-  };
-  return host;
+void MainWindow::UploadSettings() {
+  core_.UploadSettings();
+}
+void MainWindow::AddMacro() {
+  if (macroPage_) macroPage_->editor().AddMacro();
+}
+void MainWindow::DeleteMacro() {
+  if (macroPage_) macroPage_->editor().DeleteMacro();
+}
+void MainWindow::ApplyRepeatCount() {
+  if (macroPage_) macroPage_->editor().ApplyRepeatCount(core_.paths().MacroFilePath);
+}
+void MainWindow::SaveMacros() {
+  core_.SaveUserMacros();
+  update();
+}
+void MainWindow::ToggleRecording() {
+  if (macroPage_) macroPage_->recorder().ToggleRecording();
+}
+void MainWindow::ToggleRepeatMode() {
+  if (macroPage_) macroPage_->editor().ToggleRepeatMode();
+}
+void MainWindow::AddMacroState(MacroDisplay& display) {
+  if (!macroPage_) return;
+  const MacroEditor& editor = macroPage_->editor();
+  display.recording = editor.Recording;
+  display.downCount = editor.DownCount;
+  display.upCount = editor.UpCount;
+  display.unsaved = core_.MacrosUnsaved();
+}
+void MainWindow::StartPreviewIfIdle() {
+  preview_->StartIfIdle();
+}
+PreviewDisplay MainWindow::Preview() {
+  return PreviewDisplay{preview_->PreviewColour(), preview_->PreviewBlank()};
+}
+void MainWindow::ShowMacroControls() {
+  if (macroControls_) macroControls_->ShowAt(skin_->layouts().Boxes);
+}
+void MainWindow::HideMacroControls() {
+  if (macroControls_) macroControls_->Hide();
 }
 
 void MainWindow::paintEvent(QPaintEvent* event) {

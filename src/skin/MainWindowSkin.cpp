@@ -15,16 +15,10 @@
 
 namespace kestran {
 
-namespace {
-void Call(const std::function<void()>& f) {
-  if (f) f();
-}
-}  // namespace
-
-MainWindowSkin::MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost host)
+MainWindowSkin::MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost& host)
     : window_(window),
       records_(records),
-      host_(std::move(host)),
+      host_(host),
       painter_(QString::fromStdString(records.paths.SkinsFolder)),
       dispatch_({records.settings, records.CurrentProfile, records.language,
                  records.paths.ConfigPath, layouts_.MainLayout.regions,
@@ -83,7 +77,7 @@ MacroDisplay MainWindowSkin::CurrentMacroDisplay() const {
   };
   const int current = store.currentMacro;
   d.currentRepeat = IsMacroSlot(current) && store.userSlots[current].repeatMode == 1;
-  if (host_.macroExtras) host_.macroExtras(d);
+  host_.AddMacroState(d);
   return d;
 }
 
@@ -95,7 +89,7 @@ void MainWindowSkin::Paint(QPaintEvent*) {
   const MacroDisplay macros = CurrentMacroDisplay();
   PaintInputs in{
       dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
-  if (host_.preview) in.preview = host_.preview();
+  in.preview = host_.Preview();
   const QImage& composed = painter_.Compose(in, layouts_);
   QPainter p(window_);
   BeginShapedPaint(p, *window_);
@@ -257,10 +251,10 @@ void MainWindowSkin::StartDrag(int x, int y) {
 }
 
 void MainWindowSkin::UploadSettings() {
-  Call(host_.uploadSettings);
+  host_.UploadSettings();
 }
 void MainWindowSkin::HideToTray() {
-  Call(host_.hideToTray);
+  host_.HideToTray();
 }
 void MainWindowSkin::Minimise() {
   window_->showMinimized();
@@ -269,55 +263,55 @@ void MainWindowSkin::Minimise() {
 void MainWindowSkin::ResetAllProfiles() {
   ResetHooks hooks;
   hooks.RestoreDefaultMacros = [this] {
-    Call(host_.stopRecording);
+    host_.EndRecording();
     RestoreDefaultMacros(records_.paths, records_.language, records_.macros, records_.shell,
                          [this] {
                            if (dispatch_.state().CurrentPage == Page::Advanced) RefreshMacroList();
                            window_->update();
                          });
   };
-  hooks.UploadSettings = host_.uploadSettings;
+  hooks.UploadSettings = [this] { host_.UploadSettings(); };
   kestran::ResetAllProfiles(records_.paths.ConfigPath, records_.CurrentProfile, records_.language,
                             records_.settings, hooks);
 }
 
 void MainWindowSkin::SwitchLanguage(LanguageMode mode) {
-  if (host_.switchLanguage) host_.switchLanguage(mode);
+  host_.SwitchLanguage(mode);
 }
 
 void MainWindowSkin::ImportProfile() {
-  Call(host_.importProfile);
+  host_.ImportProfile();
 }
 void MainWindowSkin::ExportProfile() {
-  Call(host_.exportProfile);
+  host_.ExportProfile();
 }
 void MainWindowSkin::ImportMacros() {
-  Call(host_.importMacros);
+  host_.ImportMacros();
 }
 void MainWindowSkin::ExportMacros() {
-  Call(host_.exportMacros);
+  host_.ExportMacros();
 }
 void MainWindowSkin::AddMacro() {
-  Call(host_.addMacro);
+  host_.AddMacro();
 }
 void MainWindowSkin::DeleteMacro() {
-  Call(host_.deleteMacro);
+  host_.DeleteMacro();
 }
 void MainWindowSkin::ToggleRecording() {
-  Call(host_.toggleRecording);
+  host_.ToggleRecording();
 }
 void MainWindowSkin::ApplyRepeatCount() {
-  Call(host_.applyRepeatCount);
+  host_.ApplyRepeatCount();
 }
 void MainWindowSkin::SaveMacros() {
-  Call(host_.saveMacros);
+  host_.SaveMacros();
 }
 void MainWindowSkin::ToggleRepeatMode() {
-  Call(host_.toggleRepeatMode);
+  host_.ToggleRepeatMode();
 }
 
 bool MainWindowSkin::ChooseColour(uint32_t& rgb) {
-  Call(host_.beforeDialog);
+  host_.BeforeDialog();
   const QColor colour = QColorDialog::getColor(Qt::black, window_);
   if (!colour.isValid()) return false;
   rgb = colour.rgb() & 0xFFFFFFu;
@@ -331,7 +325,7 @@ void MainWindowSkin::WindowOrigin(int& x, int& y) {
 }
 
 int MainWindowSkin::ShowPrimaryClickWarning(int x, int y) {
-  Call(host_.beforeDialog);
+  host_.BeforeDialog();
   WarningDialog dialog(menuContext_, QPoint(x, y), window_);
   return dialog.exec();
 }
@@ -349,16 +343,16 @@ void MainWindowSkin::CloseFunctionMenu() {
 }
 
 void MainWindowSkin::CreateMacroControls() {
-  Call(host_.createMacroControls);
+  host_.ShowMacroControls();
 }
 void MainWindowSkin::DestroyMacroControls() {
-  Call(host_.destroyMacroControls);
+  host_.HideMacroControls();
 }
 void MainWindowSkin::RefreshMacroList() {
-  Call(host_.refreshMacroList);
+  host_.RefreshMacroList();
 }
 void MainWindowSkin::StartPreviewIfIdle() {
-  Call(host_.startPreviewIfIdle);
+  host_.StartPreviewIfIdle();
 }
 
 }  // namespace kestran

@@ -16,33 +16,40 @@
 
 namespace kestran {
 
-// What the skinned main window asks of the rest of the program. Any empty function does
-// nothing, so the subsystems can be wired as they arrive.
-struct MainWindowHost {
-  std::function<void()> uploadSettings;
-  std::function<void()> hideToTray;
-  std::function<void(LanguageMode)> switchLanguage;
-  std::function<void()> importProfile;
-  std::function<void()> exportProfile;
-  std::function<void()> importMacros;
-  std::function<void()> exportMacros;
-  std::function<void()> addMacro;
-  std::function<void()> deleteMacro;
-  std::function<void()> toggleRecording;
+// What the skin may ask of the window that hosts it: the commands of its regions that reach
+// beyond the skin, and the macro page's and colour page's state it draws. Called on the
+// user-interface thread only, from the skin's input and paint.
+class MainWindowHost {
+ public:
+  virtual ~MainWindowHost() = default;
+  // Sends the current profile to the mouse (Apply, a changed setting).
+  virtual void UploadSettings() = 0;
+  virtual void HideToTray() = 0;
+  virtual void SwitchLanguage(LanguageMode mode) = 0;
+  virtual void ImportProfile() = 0;
+  virtual void ExportProfile() = 0;
+  virtual void ImportMacros() = 0;
+  virtual void ExportMacros() = 0;
+  // The macro page's buttons.
+  virtual void AddMacro() = 0;
+  virtual void DeleteMacro() = 0;
+  virtual void ToggleRecording() = 0;
+  virtual void ApplyRepeatCount() = 0;
+  virtual void SaveMacros() = 0;
+  virtual void ToggleRepeatMode() = 0;
   // Ends a running recording; called before the factory reset replaces the macros.
-  std::function<void()> stopRecording;
+  virtual void EndRecording() = 0;
   // Called before a dialog opens (a running recording holds the keyboard).
-  std::function<void()> beforeDialog;
-  std::function<void()> applyRepeatCount;
-  std::function<void()> saveMacros;
-  std::function<void()> toggleRepeatMode;
-  std::function<void()> createMacroControls;
-  std::function<void()> destroyMacroControls;
-  std::function<void()> refreshMacroList;
-  std::function<void()> startPreviewIfIdle;
+  virtual void BeforeDialog() = 0;
+  // The macro page's own controls, shown on that page only, and its list made anew.
+  virtual void ShowMacroControls() = 0;
+  virtual void HideMacroControls() = 0;
+  virtual void RefreshMacroList() = 0;
+  // The colour page's swatch animation.
+  virtual void StartPreviewIfIdle() = 0;
+  virtual PreviewDisplay Preview() = 0;
   // Recorder and editor state shown on the advanced page (Recording, DownCount, UpCount).
-  std::function<void(MacroDisplay&)> macroExtras;
-  std::function<PreviewDisplay()> preview;
+  virtual void AddMacroState(MacroDisplay& display) = 0;
 };
 
 // The records of the main window that the skin reads and edits; all outlive it.
@@ -60,7 +67,8 @@ struct MainWindowRecords {
 // events here and keeps everything else.
 class MainWindowSkin : private DispatchActions {
  public:
-  MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost host);
+  // `host` outlives the skin.
+  MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost& host);
   ~MainWindowSkin() override;
 
   // Start-up: page layouts before the macro controls exist, the warning layout after them.
@@ -148,7 +156,7 @@ class MainWindowSkin : private DispatchActions {
 
   QWidget* window_;
   MainWindowRecords records_;
-  MainWindowHost host_;
+  MainWindowHost& host_;
   SkinLayouts layouts_;
   MainPainter painter_;
   InputDispatch dispatch_;

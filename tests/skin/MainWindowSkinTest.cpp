@@ -36,14 +36,35 @@ class ForwardingWindow : public QWidget {
 using test::Click;
 using test::Send;
 // Counts uploads, and the dialogs announced while none is open yet.
-MainWindowHost CountingHost(int* uploads, int* dialogsAhead) {
-  MainWindowHost host;
-  host.uploadSettings = [uploads] { ++*uploads; };
-  host.beforeDialog = [dialogsAhead] {
-    if (!QApplication::activeModalWidget()) ++*dialogsAhead;
-  };
-  return host;
-}
+class CountingHost : public MainWindowHost {
+ public:
+  void UploadSettings() override { ++uploads; }
+  void BeforeDialog() override {
+    if (!QApplication::activeModalWidget()) ++dialogsAhead;
+  }
+  void HideToTray() override {}
+  void SwitchLanguage(LanguageMode) override {}
+  void ImportProfile() override {}
+  void ExportProfile() override {}
+  void ImportMacros() override {}
+  void ExportMacros() override {}
+  void AddMacro() override {}
+  void DeleteMacro() override {}
+  void ToggleRecording() override {}
+  void ApplyRepeatCount() override {}
+  void SaveMacros() override {}
+  void ToggleRepeatMode() override {}
+  void EndRecording() override {}
+  void ShowMacroControls() override {}
+  void HideMacroControls() override {}
+  void RefreshMacroList() override {}
+  void StartPreviewIfIdle() override {}
+  PreviewDisplay Preview() override { return {}; }
+  void AddMacroState(MacroDisplay&) override {}
+
+  int uploads = 0;
+  int dialogsAhead = 0;
+};
 
 QPoint Centre(const SkinRegion& r) {
   return {r.x + r.width / 2, r.y + r.height / 2};
@@ -53,8 +74,7 @@ class MainWindowSkinTest : public ::testing::Test {
  protected:
   MainWindowSkinTest()
       : paths(Paths::For(skin.folder().toStdString(), skin.folder().toStdString(), "")),
-        windowSkin(&window, {settings, currentProfile, language, paths, macros, shell},
-                   CountingHost(&uploads, &dialogsAhead)) {
+        windowSkin(&window, {settings, currentProfile, language, paths, macros, shell}, host) {
     window.skin = &windowSkin;
     WriteImage(skin.folder() + "/menu_mask.jpg", Flat(Qt::black, 120, 200));
     WriteImage(skin.folder() + "/advanced menu_mask.jpg", Flat(Qt::black, 100, 240));
@@ -74,8 +94,7 @@ class MainWindowSkinTest : public ::testing::Test {
   LanguageMode language = LanguageMode::English;
   MacroStore macros;
   NullShell shell;
-  int uploads = 0;
-  int dialogsAhead = 0;
+  CountingHost host;
   ForwardingWindow window;
   MainWindowSkin windowSkin;
 };
@@ -133,7 +152,7 @@ TEST_F(MainWindowSkinTest, TheColourChooserAndTheWarningAreAnnouncedBeforeTheyOp
   Click(&window, Centre(Main(M::SlotRegion(0))));      // the only primary click: the warning
   closer.stop();
   EXPECT_EQ(closed, 2);
-  EXPECT_EQ(dialogsAhead, 2) << "a running recording must end before a dialog takes the keys";
+  EXPECT_EQ(host.dialogsAhead, 2) << "a running recording must end before a dialog takes the keys";
 }
 
 TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
@@ -142,7 +161,7 @@ TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
   settings.K[0] = 41;
   EXPECT_EQ(windowSkin.CurrentMacroDisplay().userMacroName(0), "Combo");
   Click(&window, Centre(Main(M::kApply)));
-  EXPECT_EQ(uploads, 1);
+  EXPECT_EQ(host.uploads, 1);
 }
 
 }  // namespace
@@ -157,7 +176,7 @@ TEST_F(MainWindowSkinTest, FactoryResetRestoresProfileOneAndUploads) {
   Click(&window, Centre(Main(M::kResetProfiles)));
   EXPECT_EQ(settings.FIRE_TIME, 50);
   EXPECT_EQ(settings.K[2], 3);
-  EXPECT_EQ(uploads, 1);
+  EXPECT_EQ(host.uploads, 1);
 }
 
 // What a screen reader reads of the regions: checked states follow the setting both ways, a
