@@ -161,7 +161,7 @@ void DriverCore::WatchSession(const QDBusConnection& bus) {
 }
 
 void DriverCore::ShowMessage(const std::string& text) {
-  if (view_)
+  if (view_ && messageTarget_ == MessageTarget::Box)
     view_->ShowMessage(QString::fromStdString(text));
   else
     PrintLine(text);
@@ -230,8 +230,9 @@ bool DriverCore::FindDevice() {
 void DriverCore::ShowUnusableDevice(DeviceAccess access) {
   const std::string text = UnusableDeviceMessage(
       access, access == DeviceAccess::Busy ? link_.busyPath : link_.deniedPath, language_);
-  // The line on stderr is for a window start; a view that prints already writes it.
-  if (view_ && !view_->PrintsMessages()) PrintLine(text);
+  // A window start leaves the line on stderr too (the box names no terminal); a start without
+  // a box prints it once.
+  if (view_ && messageTarget_ == MessageTarget::Box) PrintLine(text);
   ShowMessage(text);
 }
 

@@ -41,10 +41,8 @@ class CoreView {
   virtual void Started() = 0;
   // The records changed.
   virtual void Repaint() = 0;
-  // A fixed OK message box (or its line on stderr, see PrintsMessages).
+  // A fixed OK message box.
   virtual void ShowMessage(const QString& text) = 0;
-  // Whether ShowMessage writes the text to stderr itself (a start that shows no window).
-  virtual bool PrintsMessages() const = 0;
   // Another session took the seat: input the view holds (a recording's keyboard grab) ends.
   virtual void SeatLost() = 0;
   // The program ends: first (before the mouse gets the driver-exit report), then last.
@@ -76,6 +74,10 @@ class DriverCore : public QObject, public ShellServices {
                          std::unique_ptr<SystemMouseSettings> system);
   // The view stays attached for the life of the core (or until it attaches nullptr).
   void Attach(CoreView* view) { view_ = view; }
+  // Where the fixed messages go: the view's message box (the default) or only a line on
+  // stderr (a start that shows no window, and always without a view). The caller decides.
+  enum class MessageTarget { Box, Stderr };
+  void SetMessageTarget(MessageTarget target) { messageTarget_ = target; }
 
   // Runs the start-up steps in order (see StartSteps), checking before each one whether an end
   // has begun and stopping there. Serve: false when the program has ended during start-up (no
@@ -203,6 +205,7 @@ class DriverCore : public QObject, public ShellServices {
   Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
   LanguageMode language_ = LanguageMode::Chinese;
   CoreView* view_ = nullptr;
+  MessageTarget messageTarget_ = MessageTarget::Box;
   std::unique_ptr<HidServices> hid_;
   std::unique_ptr<SystemMouseSettings> system_;
   DeviceLink link_;

@@ -31,12 +31,7 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   explicit MainWindow(DriverCore& core, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // `prints`: the presenter writes the text to stderr itself (a start without a window).
-  void SetMessagePresenter(MessagePresenter presenter, bool prints = false) {
-    presenter_ = std::move(presenter);
-    presenterPrints_ = prints;
-  }
-  MessagePresenter messagePresenter() const { return presenter_; }
+  void SetMessagePresenter(MessagePresenter presenter) { presenter_ = std::move(presenter); }
   // How questions are asked (a macro still bound, unwritten macros at Exit Driver): the text
   // and the buttons offered; the answer is the button chosen. Tests replace it.
   using QuestionPresenter = std::function<QMessageBox::StandardButton(
@@ -77,7 +72,6 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   void Started() override;
   void Repaint() override;
   void ShowMessage(const QString& text) override;
-  bool PrintsMessages() const override { return presenterPrints_; }
   void SeatLost() override;
   void Ending() override;
   void Ended() override;
@@ -141,7 +135,6 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   DriverCore& core_;
   MessagePresenter presenter_;
   QuestionPresenter question_;
-  bool presenterPrints_ = false;
   ExchangeFileChooser fileChooser_ = ChooseExchangeFile;
   // Layouts, shape, paint, input dispatch, function menus (made by the constructor).
   std::unique_ptr<MainWindowSkin> skin_;

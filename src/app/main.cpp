@@ -166,9 +166,7 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   instance.OnRestoreRequested([window](const QByteArray& token) { window->ShowAndRestore(token); });
   QObject::connect(core, &kestran::DriverCore::Ended, &app, [] { QApplication::exit(0); });
   // A hidden start never pops a dialog while it starts: its messages go to stderr.
-  const auto presenter = window->messagePresenter();
-  if (hidden)
-    window->SetMessagePresenter([](QWidget*, const QString& text) { Print(stderr, text); }, true);
+  if (hidden) core->SetMessageTarget(kestran::DriverCore::MessageTarget::Stderr);
   // Fast user switching: the mouse is left to the user whose session has the seat. Watched
   // before the start, so that a start in a session that is not active leaves the mouse alone.
   core->WatchSession(QDBusConnection::systemBus());
@@ -176,7 +174,7 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   // mouse or skin file, which an automatic start reports as a failure.
   if (!core->Start())
     return LeaveAfterEnd(*core, hidden && !endedBySignal ? kestran::kExitFailure : 0);
-  window->SetMessagePresenter(presenter);
+  core->SetMessageTarget(kestran::DriverCore::MessageTarget::Box);
   // Profiles that follow the application in front, where app-profiles.ini switches them on.
   kestran::FollowApplications(*core);
   // Answered once the reports have gone: the client waits for the real result.

@@ -71,43 +71,60 @@ TEST(Startup, WithoutAMouseShowsOnePlugInMessageAndEnds) {
 
 // The mouse is plugged in but its node may not be opened by this user: the program says why
 // and how to fix it instead of running with handles that cannot write, and ends as without a
-// mouse.
+// mouse. A window start shows the box and leaves the line on stderr; a start without a box
+// (`--hidden`) prints the line once.
 TEST(Startup, AnInaccessibleMouseShowsTheAccessMessageAndEnds) {
+  using Target = DriverCore::MessageTarget;
   for (const char* verSel : {"1", "0"}) {
-    test::TempDir folder;
-    folder.Write("config.ini", std::string("[Init]\nCurConfig=1\nVER_SEL=") + verSel + "\n");
-    for (const char* name : {"Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"})
-      folder.Write(name, "[Macros]\nmacroNum=0\n");
-    WriteEmptyLayouts(folder);
-    test::FakeTree tree;
-    tree.Add("hidraw4", 0x18F8, 0x1086, VirtualK510::MouseReportDescriptor());
-    tree.Chmod("hidraw4", 0600);  // root's only, as before the udev rule is installed
-    HidrawSyscalls sys = HidrawSyscalls::Real();
-    sys.open = test::OpenAsOtherUser;
-    std::vector<std::string> systemWrites;
-    auto system = std::make_unique<test::RecordingMouseSettings>(systemWrites);
-    StartupRun run;
-    {
-      DriverCore core(
-          Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
-      MainWindow window(core);
-      window.SetMessagePresenter(
-          [&](QWidget*, const QString& text) { run.messages.push_back(text); });
-      core.SetDeviceServices(std::make_unique<HidrawServices>(tree.Sys(), tree.Dev(), sys),
-                             std::move(system));
-      run.initialised = core.Start();
-      run.ended = core.HasEnded();
+    for (const Target target : {Target::Box, Target::Stderr}) {
+      test::TempDir folder;
+      folder.Write("config.ini", std::string("[Init]\nCurConfig=1\nVER_SEL=") + verSel + "\n");
+      for (const char* name : {"Macro_EN.dat", "Macro_CN.dat", "constMacro.dat"})
+        folder.Write(name, "[Macros]\nmacroNum=0\n");
+      WriteEmptyLayouts(folder);
+      test::FakeTree tree;
+      tree.Add("hidraw4", 0x18F8, 0x1086, VirtualK510::MouseReportDescriptor());
+      tree.Chmod("hidraw4", 0600);  // root's only, as before the udev rule is installed
+      HidrawSyscalls sys = HidrawSyscalls::Real();
+      sys.open = test::OpenAsOtherUser;
+      std::vector<std::string> systemWrites;
+      auto system = std::make_unique<test::RecordingMouseSettings>(systemWrites);
+      StartupRun run;
+      testing::internal::CaptureStderr();
+      {
+        DriverCore core(
+            Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+        MainWindow window(core);
+        window.SetMessagePresenter(
+            [&](QWidget*, const QString& text) { run.messages.push_back(text); });
+        core.SetMessageTarget(target);
+        core.SetDeviceServices(std::make_unique<HidrawServices>(tree.Sys(), tree.Dev(), sys),
+                               std::move(system));
+        run.initialised = core.Start();
+        run.ended = core.HasEnded();
+      }
+      const std::string printed = testing::internal::GetCapturedStderr();
+      EXPECT_FALSE(run.initialised);
+      EXPECT_TRUE(run.ended);
+      const LanguageMode mode =
+          std::string(verSel) == "1" ? LanguageMode::English : LanguageMode::Chinese;
+      const std::string message = AccessDeniedMessage(mode, tree.Dev() + "/hidraw4", kUdevRuleName);
+      if (target == Target::Box) {
+        ASSERT_EQ(run.messages.size(), 1u);
+        EXPECT_EQ(run.messages[0].toStdString(), message);
+      } else {
+        EXPECT_TRUE(run.messages.empty());
+      }
+      size_t lines = 0;
+      for (size_t at = printed.find(message); at != std::string::npos;
+           at = printed.find(message, at + 1))
+        ++lines;
+      EXPECT_EQ(lines, 1u) << printed;
+      // Nothing was applied: neither the desktop's settings nor the current profile.
+      EXPECT_TRUE(systemWrites.empty());
+      EXPECT_EQ(IniSnapshot::Load(folder.path() + "/config.ini").Read("Config6", "DPI_SPEED", 8),
+                "");
     }
-    EXPECT_FALSE(run.initialised);
-    EXPECT_TRUE(run.ended);
-    ASSERT_EQ(run.messages.size(), 1u);
-    const LanguageMode mode =
-        std::string(verSel) == "1" ? LanguageMode::English : LanguageMode::Chinese;
-    EXPECT_EQ(run.messages[0].toStdString(),
-              AccessDeniedMessage(mode, tree.Dev() + "/hidraw4", kUdevRuleName));
-    // Nothing was applied: neither the desktop's settings nor the current profile.
-    EXPECT_TRUE(systemWrites.empty());
-    EXPECT_EQ(IniSnapshot::Load(folder.path() + "/config.ini").Read("Config6", "DPI_SPEED", 8), "");
   }
 }
 
