@@ -13,13 +13,17 @@ Q_LOGGING_CATEGORY(logSkin, DiagCategoryName(DiagArea::Skin).data(), QtWarningMs
 Q_LOGGING_CATEGORY(logApp, DiagCategoryName(DiagArea::App).data(), QtWarningMsg)
 Q_LOGGING_CATEGORY(logFocus, DiagCategoryName(DiagArea::Focus).data(), QtWarningMsg)
 
+QString Text(std::string_view message) {
+  return QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
+}
+
+// The text is made only for a line that is written (device threads call this per report).
 void QtSink(DiagArea area, DiagLevel level, std::string_view message) {
   const QLoggingCategory& category = LogCategory(area);
-  const QString text = QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size()));
   if (level == DiagLevel::Warning) {
-    if (category.isWarningEnabled()) QMessageLogger().warning(category).noquote() << text;
+    if (category.isWarningEnabled()) QMessageLogger().warning(category).noquote() << Text(message);
   } else if (category.isDebugEnabled()) {
-    QMessageLogger().debug(category).noquote() << text;
+    QMessageLogger().debug(category).noquote() << Text(message);
   }
 }
 
