@@ -153,7 +153,7 @@ class DriverCore : public QObject, public ShellServices {
   Shared<int32_t>& CurrentProfileRecord() { return CurrentProfile_; }
   LanguageMode& LanguageRecord() { return language_; }
   MacroStore& macros() { return macros_; }
-  DeviceLink& link() { return link_; }
+  const DeviceLink& link() const { return link_; }
   PowerEvents& power() { return *power_; }
 
  signals:
