@@ -22,18 +22,18 @@ std::unique_ptr<GnomeFrontWindow> GnomeFrontWindow::Open(QDBusConnection bus, QO
   if (!bus.isConnected() || !bus.interface()) return nullptr;
   std::unique_ptr<GnomeFrontWindow> watcher(new GnomeFrontWindow(bus, parent));
   const QString shell = QString::fromLatin1(kShell);
-  if (!bus.connect(shell, QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
-                   QStringLiteral("FocusChanged"), watcher.get(),
-                   SLOT(OnFocusChanged(QString, QString, QString, QString, int, bool,
-                                       QDBusMessage))))
+  if (!bus.connect(
+          shell, QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
+          QStringLiteral("FocusChanged"), watcher.get(),
+          SLOT(OnFocusChanged(QString, QString, QString, QString, int, bool, QDBusMessage))))
     return nullptr;
   // Enabling or disabling the extension, or a shell that restarts (X11's Alt+F2 r), changes
   // whether it runs: ask it again then.
-  bus.connect(shell, QString::fromLatin1(kExtensionsPath), QString::fromLatin1(kExtensionsInterface),
-              QStringLiteral("ExtensionStateChanged"), watcher.get(),
-              SLOT(OnExtensionStateChanged(QString, QVariantMap, QDBusMessage)));
-  auto* owner = new QDBusServiceWatcher(shell, bus, QDBusServiceWatcher::WatchForOwnerChange,
-                                        watcher.get());
+  bus.connect(shell, QString::fromLatin1(kExtensionsPath),
+              QString::fromLatin1(kExtensionsInterface), QStringLiteral("ExtensionStateChanged"),
+              watcher.get(), SLOT(OnExtensionStateChanged(QString, QVariantMap, QDBusMessage)));
+  auto* owner =
+      new QDBusServiceWatcher(shell, bus, QDBusServiceWatcher::WatchForOwnerChange, watcher.get());
   connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, watcher.get(), [w = watcher.get()] {
     if (w->started_) w->Ask();
   });
@@ -45,13 +45,14 @@ GnomeFrontWindow::GnomeFrontWindow(QDBusConnection bus, QObject* parent)
 
 GnomeFrontWindow::~GnomeFrontWindow() {
   const QString shell = QString::fromLatin1(kShell);
-  bus_.disconnect(shell, QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
-                  QStringLiteral("FocusChanged"), this,
-                  SLOT(OnFocusChanged(QString, QString, QString, QString, int, bool,
-                                      QDBusMessage)));
+  bus_.disconnect(
+      shell, QString::fromLatin1(kObjectPath), QString::fromLatin1(kInterface),
+      QStringLiteral("FocusChanged"), this,
+      SLOT(OnFocusChanged(QString, QString, QString, QString, int, bool, QDBusMessage)));
   bus_.disconnect(shell, QString::fromLatin1(kExtensionsPath),
-                  QString::fromLatin1(kExtensionsInterface), QStringLiteral("ExtensionStateChanged"),
-                  this, SLOT(OnExtensionStateChanged(QString, QVariantMap, QDBusMessage)));
+                  QString::fromLatin1(kExtensionsInterface),
+                  QStringLiteral("ExtensionStateChanged"), this,
+                  SLOT(OnExtensionStateChanged(QString, QVariantMap, QDBusMessage)));
 }
 
 void GnomeFrontWindow::Start() {
@@ -66,9 +67,9 @@ bool GnomeFrontWindow::FromShell(const QDBusMessage& message) const {
 }
 
 void GnomeFrontWindow::Ask() {
-  const QDBusMessage call = QDBusMessage::createMethodCall(
-      QString::fromLatin1(kShell), QString::fromLatin1(kObjectPath),
-      QString::fromLatin1(kInterface), QStringLiteral("Current"));
+  const QDBusMessage call =
+      QDBusMessage::createMethodCall(QString::fromLatin1(kShell), QString::fromLatin1(kObjectPath),
+                                     QString::fromLatin1(kInterface), QStringLiteral("Current"));
   auto* pending = new QDBusPendingCallWatcher(bus_.asyncCall(call, kAnswerMs), this);
   connect(pending, &QDBusPendingCallWatcher::finished, this, &GnomeFrontWindow::OnAnswer);
 }
@@ -99,7 +100,10 @@ void GnomeFrontWindow::OnFocusChanged(const QString& appId, const QString& gtkAp
 
 void GnomeFrontWindow::OnExtensionStateChanged(const QString& uuid, const QVariantMap&,
                                                const QDBusMessage& message) {
-  if (started_ && uuid == QLatin1String(kExtensionUuid) && FromShell(message)) Ask();
+  if (started_ &&
+      (uuid == QLatin1String(kExtensionUuid) || uuid == QLatin1String(kScriptExtensionUuid)) &&
+      FromShell(message))
+    Ask();
 }
 
 void GnomeFrontWindow::SetState(FollowState state) {
@@ -108,10 +112,11 @@ void GnomeFrontWindow::SetState(FollowState state) {
   known_ = true;
   state_ = state;
   if (state == FollowState::NeedsAction) {
-    DiagWarning(DiagArea::Focus, std::string("the GNOME Shell extension ") + kExtensionUuid +
-                                     " does not run, so applications in front are not followed;"
-                                     " enable it (gnome-extensions enable " +
-                                     kExtensionUuid + "), then log out and in");
+    DiagWarning(DiagArea::Focus, std::string("our GNOME Shell extension does not run, so "
+                                             "applications in front are not followed; enable it "
+                                             "(gnome-extensions enable ") +
+                                     kExtensionUuid + ", or " + kScriptExtensionUuid +
+                                     " on GNOME 43 and 44), then log out and in");
     // What was reported last may be long gone: nothing known keeps the current profile.
     if (wasWorking) Report(WindowIdentity{});
   }
@@ -124,8 +129,8 @@ void GnomeFrontWindow::ReportWindow(const QString& appId, const QString& gtkAppI
   WindowIdentity identity;
   if (!passing) {
     identity.kind = WindowIdentity::Kind::Application;
-    AddNames(identity.names, {wmClass.toStdString(), wmInstance.toStdString(),
-                              appId.toStdString(), gtkAppId.toStdString()});
+    AddNames(identity.names, {wmClass.toStdString(), wmInstance.toStdString(), appId.toStdString(),
+                              gtkAppId.toStdString()});
     if (pid == ::getpid())
       identity.kind = WindowIdentity::Kind::Ours;
     else if (pid > 0)

@@ -28,7 +28,9 @@ namespace kestran {
 class GnomeFrontWindow : public FrontWindowWatcher {
   Q_OBJECT
  public:
+  // One extension per module format: GNOME 45 and later; GNOME 43 and 44.
   static constexpr char kExtensionUuid[] = "kestran-k510@kestran-k510.example.org";
+  static constexpr char kScriptExtensionUuid[] = "kestran-k510-gnome43@kestran-k510.example.org";
   static constexpr char kObjectPath[] = "/org/example/kestran_k510/FocusReporter";
   static constexpr char kInterface[] = "org.example.kestran_k510.FocusReporter";
   static constexpr char kShell[] = "org.gnome.Shell";

@@ -146,8 +146,12 @@ async function loadExtension() {
   return new module.default(metadata);
 }
 
+// The shell holds its bus connection for its whole life; GLib closes the shared one when nothing
+// holds it any more, and with it goes the name.
+const bus = Gio.DBus.session;
+
 function ownShellName() {
-  const reply = Gio.DBus.session.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus',
+  const reply = bus.call_sync('org.freedesktop.DBus', '/org/freedesktop/DBus',
       'org.freedesktop.DBus', 'RequestName', new GLib.Variant('(su)', ['org.gnome.Shell', 4]),
       null, Gio.DBusCallFlags.NONE, -1, null);
   if (reply.deepUnpack()[0] !== 1)
@@ -163,7 +167,7 @@ function run(extension, line) {
     return 'ok';
   case 'disable':
     extension.disable();
-    Gio.DBus.session.emit_signal(null, '/org/gnome/Shell', 'org.gnome.Shell.Extensions',
+    bus.emit_signal(null, '/org/gnome/Shell', 'org.gnome.Shell.Extensions',
         'ExtensionStateChanged', new GLib.Variant('(sa{sv})', [metadata.uuid, {}]));
     return 'ok';
   case 'focus': {
