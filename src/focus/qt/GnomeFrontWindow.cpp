@@ -112,11 +112,12 @@ void GnomeFrontWindow::SetState(FollowState state) {
   known_ = true;
   state_ = state;
   if (state == FollowState::NeedsAction) {
-    DiagWarning(DiagArea::Focus, std::string("our GNOME Shell extension does not run, so "
-                                             "applications in front are not followed; enable it "
-                                             "(gnome-extensions enable ") +
-                                     kExtensionUuid + ", or " + kScriptExtensionUuid +
-                                     " on GNOME 43 and 44), then log out and in");
+    DiagWarning(DiagArea::Focus,
+                std::string("our GNOME Shell extension does not run, so applications in front "
+                            "are not followed; enable it: gnome-extensions enable ") +
+                    kExtensionUuid + " (GNOME 45 and later) or " + kScriptExtensionUuid +
+                    " (GNOME 43, 44); the shell finds a newly installed one only after you log "
+                    "out and in");
     // What was reported last may be long gone: nothing known keeps the current profile.
     if (wasWorking) Report(WindowIdentity{});
   }
