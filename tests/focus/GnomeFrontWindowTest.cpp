@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "settings/Diagnostics.h"
 #include "support/ProcessEvents.h"
 
 namespace kestran {
@@ -31,6 +32,11 @@ class FakeReporter : public QObject, protected QDBusContext {
     connection().send(message().createReply(current));
   }
 };
+
+int focusWarnings = 0;
+void CountFocusWarnings(DiagArea area, DiagLevel level, std::string_view) {
+  if (area == DiagArea::Focus && level == DiagLevel::Warning) ++focusWarnings;
+}
 
 QDBusMessage FocusChanged(const QVariantList& fields) {
   QDBusMessage signal = QDBusMessage::createSignal(GnomeFrontWindow::kObjectPath,
@@ -138,6 +144,11 @@ TEST_F(GnomeFrontWindowTest, TakesTheFocusedWindowFromTheShellOnly) {
 }
 
 TEST_F(GnomeFrontWindowTest, SaysWhetherTheExtensionRuns) {
+  focusWarnings = 0;
+  struct SinkGuard {
+    DiagSink previous = SetDiagSink(CountFocusWarnings);
+    ~SinkGuard() { SetDiagSink(previous); }
+  } sink;
   // The shell runs, the extension does not (not enabled, or installed since the login).
   ASSERT_TRUE(shell_.registerService("org.gnome.Shell"));
   StartWatcher();
@@ -164,6 +175,8 @@ TEST_F(GnomeFrontWindowTest, SaysWhetherTheExtensionRuns) {
   ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
   ASSERT_TRUE(WaitForReports(3));
   EXPECT_EQ(seen_.back().kind, WindowIdentity::Kind::Passing);
+  // The shell disables extensions at every screen lock: the user hears of it once.
+  EXPECT_EQ(focusWarnings, 1);
 }
 
 TEST_F(GnomeFrontWindowTest, NoShellOnTheBusNeedsTheExtension) {

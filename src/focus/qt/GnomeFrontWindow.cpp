@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <utility>
 
 #include "settings/Diagnostics.h"
 
@@ -112,12 +113,14 @@ void GnomeFrontWindow::SetState(FollowState state) {
   known_ = true;
   state_ = state;
   if (state == FollowState::NeedsAction) {
-    DiagWarning(DiagArea::Focus,
-                std::string("our GNOME Shell extension does not run, so applications in front "
-                            "are not followed; enable it: gnome-extensions enable ") +
-                    kExtensionUuid + " (GNOME 45 and later) or " + kScriptExtensionUuid +
-                    " (GNOME 43, 44); the shell finds a newly installed one only after you log "
-                    "out and in");
+    // Once per run: the shell also disables extensions while the screen is locked.
+    const auto say = std::exchange(warned_, true) ? DiagDebug : DiagWarning;
+    say(DiagArea::Focus,
+        std::string("our GNOME Shell extension does not run, so applications in front "
+                    "are not followed; enable it: gnome-extensions enable ") +
+            kExtensionUuid + " (GNOME 45 and later) or " + kScriptExtensionUuid +
+            " (GNOME 43, 44); the shell finds a newly installed one only after you log "
+            "out and in");
     // What was reported last may be long gone: nothing known keeps the current profile.
     if (wasWorking) Report(WindowIdentity{});
   }

@@ -70,6 +70,7 @@ class GnomeFrontWindow : public FrontWindowWatcher {
   QDBusConnection bus_;
   FollowState state_ = FollowState::NeedsAction;
   bool known_ = false;  // whether state_ comes from an answer or a report yet
+  bool warned_ = false;
   bool started_ = false;
 };
 
