@@ -179,10 +179,21 @@ TEST_F(GnomeFrontWindowTest, SaysWhetherTheExtensionRuns) {
   EXPECT_EQ(focusWarnings, 1);
 }
 
-TEST_F(GnomeFrontWindowTest, NoShellOnTheBusNeedsTheExtension) {
+TEST_F(GnomeFrontWindowTest, AShellThatComesLaterIsAskedAndHeard) {
   StartWatcher();
   ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
   EXPECT_EQ(statuses_.size(), 1u);
+  // The shell (re)starts with the extension enabled: asked at once, and its signals count.
+  FakeReporter reporter;
+  ASSERT_TRUE(shell_.registerObject(GnomeFrontWindow::kObjectPath, &reporter,
+                                    QDBusConnection::ExportScriptableSlots));
+  ASSERT_TRUE(shell_.registerService("org.gnome.Shell"));
+  ASSERT_TRUE(WaitForState(FollowState::Working));
+  ASSERT_TRUE(WaitForReports(2));
+  EXPECT_EQ(seen_.back().names, Names{"org.gnome.Nautilus"});
+  ASSERT_TRUE(shell_.send(FocusChanged({"", "", "", "gedit", 0, false})));
+  ASSERT_TRUE(WaitForReports(3));
+  EXPECT_EQ(seen_.back().names, Names{"gedit"});
 }
 
 // The shipped extension, in each format, run by GNOME Shell's JavaScript engine with fake
