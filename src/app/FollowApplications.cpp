@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "app/DriverCore.h"
+#include "focus/qt/GnomeFrontWindow.h"
 #include "focus/qt/KWinFrontWindow.h"
 #include "focus/qt/WlrFrontWindow.h"
 #include "focus/qt/X11FrontWindow.h"
@@ -15,7 +16,23 @@
 
 namespace kestran {
 
+namespace {
+
+// A GNOME Shell session on Wayland: XDG_CURRENT_DESKTOP lists GNOME ("GNOME", "ubuntu:GNOME").
+// A start by the user's service manager may lack XDG_SESSION_TYPE, not WAYLAND_DISPLAY.
+bool GnomeOnWayland() {
+  const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':');
+  return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive) &&
+         (qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland") ||
+          !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+}
+
+}  // namespace
+
 std::unique_ptr<FrontWindowWatcher> OpenFrontWindowWatcher() {
+  // Only the shell knows the window in front there, also when we run on XWayland (whose X11
+  // server sees only the X11 windows).
+  if (GnomeOnWayland()) return GnomeFrontWindow::Open();
   const QString platform = QGuiApplication::platformName();
   if (platform == QLatin1String("xcb")) return X11FrontWindow::Open();
   if (!platform.startsWith(QLatin1String("wayland"))) return nullptr;

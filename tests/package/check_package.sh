@@ -11,6 +11,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d /tmp/kestran-package-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 id=org.example.kestran_k510  # the application id: desktop entry, icons, metainfo
+# The GNOME Shell extension: GNOME 45 and later, and GNOME 43 and 44.
+extensions=(kestran-k510@kestran-k510.example.org kestran-k510-gnome43@kestran-k510.example.org)
 checks=0
 fail() { echo "FAIL: $*" >&2; exit 1; }
 ok() { checks=$((checks + 1)); echo "ok: $*"; }
@@ -25,7 +27,9 @@ for f in /usr/bin/kestran-k510 \
   /usr/share/man/man1/kestran-k510.1.gz /usr/lib/udev/rules.d/70-kestran-k510.rules \
   /usr/share/systemd/user/kestran-k510.service /etc/xdg/autostart/kestran-k510-autostart.desktop \
   /usr/share/icons/hicolor/48x48/apps/$id.png /usr/share/doc/kestran-k510/copyright \
-  /usr/share/doc/kestran-k510/changelog.gz; do
+  /usr/share/doc/kestran-k510/changelog.gz \
+  "${extensions[@]/#//usr/share/gnome-shell/extensions/}"; do
+  case $f in */gnome-shell/extensions/*) f=$f/extension.js ;; esac
   grep -qxF "$f" "$scratch/files" || fail "$f is not in the package"
 done
 ! grep -qE 'gtest|gmock|/include/|\.a$' "$scratch/files" || fail "test or development files packaged"
@@ -54,6 +58,24 @@ grep -q '__stack_chk_fail' <<<"$elf" || fail "no stack protector"
 grep -qE '__[a-z]+_chk@' <<<"$elf" || fail "no fortified calls"
 ok "hardening: relro, bind now, stack protector, fortify"
 
+# The shell loads an extension only from the folder named by its metadata's uuid, and only for
+# the versions listed; each format must keep to its versions.
+for uuid in "${extensions[@]}"; do
+  python3 - "$root/usr/share/gnome-shell/extensions/$uuid" "$uuid" <<'PY' || fail "$uuid metadata"
+import json, sys
+folder, uuid = sys.argv[1:]
+meta = json.load(open(folder + "/metadata.json"))
+versions = [int(v) for v in meta["shell-version"]]
+module = "export default class" in open(folder + "/extension.js").read()
+assert meta["uuid"] == uuid, meta["uuid"]
+assert versions, "no shell-version"
+if module:
+    assert min(versions) >= 45, versions  # the module format needs GNOME 45
+else:
+    assert max(versions) <= 44, versions  # GNOME 45 no longer loads the script format
+PY
+done
+ok "GNOME Shell extensions: ${extensions[*]}"
 desktop-file-validate "$root/usr/share/applications/$id.desktop" \
   "$root/etc/xdg/autostart/kestran-k510-autostart.desktop"
 grep -qx "Icon=$id" "$root/usr/share/applications/$id.desktop" || fail "desktop entry icon"
