@@ -3,9 +3,8 @@
 # (gnome-shell --headless) with our extension copied where a user puts it before the login, the
 # program started before the extension is enabled (it must notice), and two windows with chosen
 # app ids; closing the front one gives the focus back to the other.
-# GNOME Shell is a large install that the test set-up leaves out: without it this test is
-# skipped (exit 77). On Debian 12, `apt-get install --no-install-recommends gnome-shell` adds 134
-# packages (94 MB to fetch, 329 MB on disk; about two minutes).
+# The test set-up installs GNOME Shell (on Debian 12 134 packages, 94 MB to fetch, 329 MB on
+# disk; about two minutes); a run without it skips this test (exit 77).
 source "$(dirname "$0")/lib.sh"
 command -v gnome-shell >/dev/null || { echo "skip: gnome-shell is not installed"; exit 77; }
 TEST_WINDOW=$(cd "$DIST/.." && pwd)/tests/kestran-test-window
