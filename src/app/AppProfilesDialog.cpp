@@ -290,6 +290,8 @@ void AppProfilesDialog::FillApplications() {
         application_->setItemData(application_->count() - 1, Str(entry.title), Qt::ToolTipRole);
     }
   }
+  // Nothing picked yet: Down picks the newest.
+  application_->setCurrentIndex(-1);
   application_->setEditText(typed);
 }
 
@@ -299,7 +301,15 @@ void AppProfilesDialog::FillList(int select) {
   for (std::size_t i = 0; i < editor_.size(); ++i)
     list_->addItem(Str(editor_.RowText(i, language_)));
   list_->setCurrentRow(select);
-  Selected();
+  UpdateButtons();
+}
+
+void AppProfilesDialog::UpdateButtons() {
+  const int row = SelectedRow();
+  change_->setEnabled(row >= 0);
+  remove_->setEnabled(row >= 0);
+  up_->setEnabled(row > 0);
+  down_->setEnabled(row >= 0 && static_cast<std::size_t>(row) + 1 < editor_.size());
 }
 
 int AppProfilesDialog::SelectedRow() const {
@@ -308,13 +318,10 @@ int AppProfilesDialog::SelectedRow() const {
 }
 
 void AppProfilesDialog::Selected() {
+  UpdateButtons();
   const int row = SelectedRow();
-  change_->setEnabled(row >= 0);
-  remove_->setEnabled(row >= 0);
-  up_->setEnabled(row > 0);
-  down_->setEnabled(row >= 0 && static_cast<std::size_t>(row) + 1 < editor_.size());
   if (row < 0) return;
-  // The fields show the selected rule, ready to be changed.
+  // The fields show the rule the user selected, ready to be changed.
   const AppRule& rule = editor_.rules().rules[static_cast<std::size_t>(row)];
   application_->setEditText(Str(rule.pattern));
   profile_->setCurrentIndex(rule.profile - 1);
@@ -330,7 +337,11 @@ void AppProfilesDialog::AddRule() {
   const PatternProblem problem =
       editor_.Add(application_->currentText().toStdString(), profile_->currentData().toInt());
   ShowProblem(problem);
-  if (problem == PatternProblem::None) FillList(static_cast<int>(editor_.size()) - 1);
+  if (problem != PatternProblem::None) return;
+  // The new rule is selected (to be moved), and the field is empty for the next one: Return
+  // there now means OK again.
+  FillList(static_cast<int>(editor_.size()) - 1);
+  application_->clearEditText();
 }
 
 void AppProfilesDialog::ChangeRule() {

@@ -50,6 +50,7 @@ class AppProfilesDialog : public QDialog {
   void FillApplications();
   void FillList(int select);
   void Selected();
+  void UpdateButtons();
   void ShowProblem(PatternProblem problem);
   void AddRule();
   void ChangeRule();
