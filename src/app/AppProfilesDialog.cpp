@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "app/AppFollower.h"
 #include "app/X11Activation.h"
@@ -115,6 +116,7 @@ constexpr char kStyle[] =
     " QLabel#problem { color: #ffd21f; }"
     " QListWidget, QComboBox, QLineEdit { background-color: black; color: white;"
     "   border: 2px solid #505050; selection-background-color: #007899; }"
+    " QComboBox { padding: 1px 4px; }"
     " QComboBox QAbstractItemView { background-color: black; color: white;"
     "   selection-background-color: #007899; }"
     " QPushButton { background-color: #202020; color: white; border: 2px solid #505050;"
@@ -207,6 +209,14 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
   otherwise_->setCurrentIndex(editor_.rules().otherwise);
   otherwise_->setAccessibleName(
       Tr(t.otherwise).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&|:|\uFF1A"))));
+
+  // Room for the longest item beside the drop-down arrow, which the style sheet does not count.
+  for (QComboBox* combo : {profile_, otherwise_}) {
+    int longest = 0;
+    for (int i = 0; i < combo->count(); ++i)
+      longest = std::max(longest, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
+    combo->setMinimumWidth(longest + combo->fontMetrics().height() * 3);
+  }
 
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   box->button(QDialogButtonBox::Ok)->setText(Tr(t.ok));
