@@ -166,9 +166,10 @@ TEST_F(AppProfilesDialogTest, StatusAndWaitTellWhatTheUserMustKnow) {
   ASSERT_TRUE(ProcessEventsUntil([&] { return waiting->isVisible(); }));
   EXPECT_EQ(waiting->text(), "The next switch waits until a mouse button is released.");
   // Every control the keyboard reaches has a name for screen readers.
-  for (QWidget* w : dialog->findChildren<QWidget*>())
-    if (w->isVisible() && (w->focusPolicy() & Qt::TabFocus))
-      EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+  for (QWidget* w : dialog->findChildren<QWidget*>()) {
+    if (!w->isVisible() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+    EXPECT_FALSE(w->accessibleName().isEmpty()) << w->metaObject()->className();
+  }
 }
 
 TEST_F(AppProfilesDialogTest, ChineseTexts) {
