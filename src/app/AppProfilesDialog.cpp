@@ -265,8 +265,8 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
                       box->button(QDialogButtonBox::Ok),
                       box->button(QDialogButtonBox::Cancel)};
   for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-  // Return in the dialog means OK, except on a focused button and in the application field.
-  for (QPushButton* b : {add_, change_, remove_, up_, down_}) b->setAutoDefault(false);
+  // Return means OK, except on a focused button (it presses that one) and in the application
+  // field (it adds the rule).
   box->button(QDialogButtonBox::Ok)->setDefault(true);
 
   connect(follow_, &QCheckBox::toggled, this, [this](bool on) { editor_.SetEnabled(on); });
@@ -367,6 +367,7 @@ void AppProfilesDialog::ChangeRule() {
 void AppProfilesDialog::RemoveRule() {
   const int row = SelectedRow();
   if (row < 0 || !editor_.Remove(static_cast<std::size_t>(row))) return;
+  application_->clearEditText();  // it showed the rule that is gone
   FillList(std::min(row, static_cast<int>(editor_.size()) - 1));
   if (editor_.size() == 0) application_->setFocus();
 }

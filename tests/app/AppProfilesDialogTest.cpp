@@ -103,6 +103,15 @@ TEST_F(AppProfilesDialogTest, RulesAreAddedOrderedAndSavedByKeyboard) {
   Key(Qt::Key_Delete);
   EXPECT_EQ(Rows(), (QStringList{"steam_app_* \u2192 Profile 5"}));
 
+  // Return on a focused button presses it, not OK: Tab from the application field and the
+  // profile reaches Add, which refuses the empty field.
+  Key(Qt::Key_A, Qt::AltModifier);
+  Key(Qt::Key_Tab);
+  Key(Qt::Key_Tab);
+  ASSERT_EQ(Focus()->accessibleName(), "Add");
+  Key(Qt::Key_Return);
+  EXPECT_TRUE(dialog->isVisible());
+  EXPECT_EQ(problem->text(), "Type an application name or pattern, or pick an application.");
   // "When no rule matches": profile 1; the switch: on (Shift+Tab from the list reaches it).
   Key(Qt::Key_N, Qt::AltModifier);
   Key(Qt::Key_Down);
