@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -137,6 +136,13 @@ QIcon IconFor(const RecentApplications::Entry& entry) {
   return {};
 }
 
+// Made editable at once, so its line edit follows it in the focus chain.
+QComboBox* EditableCombo(QWidget* parent) {
+  auto* combo = new QComboBox(parent);
+  combo->setEditable(true);
+  return combo;
+}
+
 }  // namespace
 
 AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget* parent)
@@ -148,7 +154,7 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
       status_(new QLabel(this)),
       waiting_(new QLabel(this)),
       list_(new QListWidget(this)),
-      application_(new QComboBox(this)),
+      application_(EditableCombo(this)),
       profile_(new QComboBox(this)),
       add_(new QPushButton(this)),
       change_(new QPushButton(this)),
@@ -168,7 +174,6 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
   follow_->setChecked(editor_.rules().enabled);
   status_->setWordWrap(true);
   status_->setAccessibleName(Tr(t.status));
-  status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   waiting_->setWordWrap(true);
   waiting_->setAccessibleName(Tr(t.waiting));
 
@@ -179,7 +184,6 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
 
   auto* applicationLabel = new QLabel(Tr(t.application), this);
   applicationLabel->setBuddy(application_);
-  application_->setEditable(true);
   application_->setInsertPolicy(QComboBox::NoInsert);
   application_->setAccessibleName(Tr(t.applicationName));
   application_->lineEdit()->setAccessibleName(Tr(t.applicationName));
@@ -218,13 +222,14 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
     combo->setMinimumWidth(longest + combo->fontMetrics().height() * 3);
   }
 
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  box->button(QDialogButtonBox::Ok)->setText(Tr(t.ok));
-  box->button(QDialogButtonBox::Ok)->setAccessibleName(Tr(t.ok));
-  box->button(QDialogButtonBox::Cancel)->setText(Tr(t.cancel));
-  box->button(QDialogButtonBox::Cancel)->setAccessibleName(Tr(t.cancel));
-  connect(box, &QDialogButtonBox::accepted, this, &AppProfilesDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &AppProfilesDialog::reject);
+  // OK and Cancel are the dialog's own children (not in a button box's panel), so screen readers
+  // find them beside the other controls.
+  auto* ok = new QPushButton(Tr(t.ok), this);
+  auto* cancel = new QPushButton(Tr(t.cancel), this);
+  ok->setAccessibleName(Tr(t.ok));
+  cancel->setAccessibleName(Tr(t.cancel));
+  connect(ok, &QPushButton::clicked, this, &AppProfilesDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &AppProfilesDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(follow_);
@@ -249,25 +254,18 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
   other->addWidget(otherwise_);
   other->addStretch();
   layout->addLayout(other);
-  layout->addWidget(box);
+  auto* end = new QHBoxLayout;
+  end->addStretch();
+  end->addWidget(ok);
+  end->addWidget(cancel);
+  layout->addLayout(end);
 
-  // The reading order: the switch, the rules, the fields and what acts on them, then the rest.
-  QWidget* order[] = {follow_,
-                      list_,
-                      application_,
-                      profile_,
-                      add_,
-                      change_,
-                      remove_,
-                      up_,
-                      down_,
-                      otherwise_,
-                      box->button(QDialogButtonBox::Ok),
-                      box->button(QDialogButtonBox::Cancel)};
-  for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+  // The keyboard's order is the order the controls were made in: the switch, the rules, the
+  // fields and what acts on them, then the rest. (setTabOrder would leave the application
+  // field's line edit behind, where Shift+Tab finds it out of turn.)
   // Return means OK, except on a focused button (it presses that one) and in the application
   // field (it adds the rule).
-  box->button(QDialogButtonBox::Ok)->setDefault(true);
+  ok->setDefault(true);
 
   connect(follow_, &QCheckBox::toggled, this, [this](bool on) { editor_.SetEnabled(on); });
   connect(otherwise_, &QComboBox::currentIndexChanged, this,

@@ -181,6 +181,38 @@ TEST_F(AppProfilesDialogTest, StatusAndWaitTellWhatTheUserMustKnow) {
   }
 }
 
+// Tab goes round every enabled control once, Shift+Tab back the same way.
+TEST_F(AppProfilesDialogTest, TabGoesRoundAndShiftTabBack) {
+  Open();
+  // The list selects its first rule when it takes the focus: Change and Remove are enabled, the
+  // moves are not (one rule).
+  Key(Qt::Key_R, Qt::AltModifier);
+  Key(Qt::Key_Tab);
+  const QStringList round = {
+      "Application: a name from the list or a pattern such as steam_app_*",
+      "Profile",
+      "Add",
+      "Change",
+      "Remove",
+      "When no rule matches",
+      "OK",
+      "Cancel",
+      "Follow applications: switch the profile with the application in front",
+      "Rules, the first that matches wins"};
+  QStringList forward, backward;
+  for (int i = 0; i < round.size(); ++i) {
+    forward << Focus()->accessibleName();
+    Key(Qt::Key_Tab);
+  }
+  EXPECT_EQ(Focus()->accessibleName(), round.first());
+  for (int i = 0; i < round.size(); ++i) {
+    Key(Qt::Key_Tab, Qt::ShiftModifier);
+    backward.prepend(Focus()->accessibleName());
+  }
+  EXPECT_EQ(forward, round) << forward.join(" / ").toStdString();
+  EXPECT_EQ(backward, round) << backward.join(" / ").toStdString();
+}
+
 TEST_F(AppProfilesDialogTest, ChineseTexts) {
   Open(LanguageMode::Chinese);
   EXPECT_EQ(dialog->windowTitle(), "应用程序配置");
