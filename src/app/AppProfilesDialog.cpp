@@ -1,5 +1,6 @@
 #include "app/AppProfilesDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -279,13 +280,22 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
   connect(application_, &QComboBox::editTextChanged, this, [this] { problem_->hide(); });
   list_->installEventFilter(this);
 
-  FillApplications();
   FillList(-1);
   RefreshStatus();
   refresh_.setInterval(kRefreshMs);
   connect(&refresh_, &QTimer::timeout, this, &AppProfilesDialog::RefreshStatus);
-  refresh_.start();
   application_->setFocus();
+}
+
+void AppProfilesDialog::showEvent(QShowEvent* event) {
+  RefreshStatus();
+  refresh_.start();  // only while shown: a hidden dialog wakes nothing up
+  QDialog::showEvent(event);
+}
+
+void AppProfilesDialog::hideEvent(QHideEvent* event) {
+  refresh_.stop();
+  QDialog::hideEvent(event);
 }
 
 void AppProfilesDialog::FillApplications() {
@@ -381,6 +391,14 @@ void AppProfilesDialog::Move(bool up) {
 }
 
 void AppProfilesDialog::RefreshStatus() {
+  // Applications brought to the front while the dialog is open join the list (not while the
+  // user looks at it).
+  if (links_.recent && !application_->view()->isVisible()) {
+    QStringList shown, seen;
+    for (int i = 0; i < application_->count(); ++i) shown << application_->itemText(i);
+    for (const auto& entry : links_.recent()) seen << Str(entry.name);
+    if (shown != seen) FillApplications();
+  }
   if (links_.status) status_->setText(Str(FollowStatusText(links_.status(), language_)));
   const int holds = links_.waitingFor ? links_.waitingFor() : 0;
   waiting_->setText(Str(WaitingText(holds, language_)));

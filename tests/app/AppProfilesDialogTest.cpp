@@ -30,11 +30,7 @@ class AppProfilesDialogTest : public ::testing::Test {
       saved = rules;
       return saveWorks;
     };
-    links.recent = [] {
-      return std::vector<RecentApplications::Entry>{
-          {"steam_app_1091500", {"steam_app_1091500"}, "Cyberpunk 2077"},
-          {"code", {"code", "Code"}, "main.cpp"}};
-    };
+    links.recent = [this] { return recent; };
     links.status = [] { return FollowStatus{FollowDesktop::Gnome, FollowState::NeedsExtension}; };
     links.waitingFor = [this] { return holds; };
     dialog.emplace(std::move(links), language);
@@ -62,6 +58,9 @@ class AppProfilesDialogTest : public ::testing::Test {
   std::optional<AppProfilesDialog> dialog;
   std::optional<AppRules> saved;
   bool saveWorks = true;
+  std::vector<RecentApplications::Entry> recent = {
+      {"steam_app_1091500", {"steam_app_1091500"}, "Cyberpunk 2077"},
+      {"code", {"code", "Code"}, "main.cpp"}};
   int holds = 0;
 };
 
@@ -162,6 +161,13 @@ TEST_F(AppProfilesDialogTest, OffersTheApplicationsSeenInFront) {
   EXPECT_EQ(application->currentText(), "steam_app_1091500");
   Key(Qt::Key_Return);
   EXPECT_EQ(Rows().last(), "steam_app_1091500 \u2192 Profile 1");
+  // One brought to the front while the dialog shows joins the list, newest first; what was
+  // typed stays.
+  QTest::keyClicks(Focus(), "half");
+  recent.insert(recent.begin(), {"firefox-esr", {"firefox-esr"}, "News"});
+  ASSERT_TRUE(ProcessEventsUntil([&] { return application->count() == 3; }));
+  EXPECT_EQ(application->itemText(0), "firefox-esr");
+  EXPECT_EQ(application->currentText(), "half");
 }
 
 TEST_F(AppProfilesDialogTest, StatusAndWaitTellWhatTheUserMustKnow) {
