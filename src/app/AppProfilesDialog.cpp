@@ -105,6 +105,12 @@ QString Tr(const char* text) {
   return QString::fromUtf8(text);
 }
 
+// A label's text as a control's name: without its mnemonic ("&P", "(&P)") and closing colon.
+QString Plain(const char* text) {
+  static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&|[:\uFF1A]$"));
+  return Tr(text).remove(mnemonic);
+}
+
 QString Str(const std::string& text) {
   return QString::fromStdString(text);
 }
@@ -194,13 +200,13 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
   auto* profileLabel = new QLabel(Tr(t.profile), this);
   profileLabel->setBuddy(profile_);
   for (int p = 1; p <= 5; ++p) profile_->addItem(Tr(t.profileItem).arg(p), p);
-  profile_->setAccessibleName(Tr(t.profile).remove('&').remove(':').remove(QChar(0xFF1A)));
+  profile_->setAccessibleName(Plain(t.profile));
 
   const std::pair<QPushButton*, const char*> buttons[] = {
       {add_, t.add}, {change_, t.change}, {remove_, t.remove}, {up_, t.up}, {down_, t.down}};
   for (const auto& [button, text] : buttons) {
     button->setText(Tr(text));
-    button->setAccessibleName(Tr(text).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&"))));
+    button->setAccessibleName(Plain(text));
   }
   problem_->setObjectName(QStringLiteral("problem"));
   problem_->setWordWrap(true);
@@ -212,8 +218,7 @@ AppProfilesDialog::AppProfilesDialog(Links links, LanguageMode language, QWidget
   otherwise_->addItem(Tr(t.keep), 0);
   for (int p = 1; p <= 5; ++p) otherwise_->addItem(Tr(t.profileItem).arg(p), p);
   otherwise_->setCurrentIndex(editor_.rules().otherwise);
-  otherwise_->setAccessibleName(
-      Tr(t.otherwise).remove(QRegularExpression(QStringLiteral("\\(&.\\)|&|:|\uFF1A"))));
+  otherwise_->setAccessibleName(Plain(t.otherwise));
 
   // Room for the longest item beside the drop-down arrow, which the style sheet does not count.
   for (QComboBox* combo : {profile_, otherwise_}) {

@@ -224,6 +224,10 @@ TEST_F(AppProfilesDialogTest, ChineseTexts) {
   EXPECT_EQ(dialog->windowTitle(), "应用程序配置");
   EXPECT_NE(Named<QLabel>("此桌面的状态"), nullptr);
   EXPECT_NE(Named<QCheckBox>("跟随应用程序：随前台应用程序切换配置"), nullptr);
+  // Names without the mnemonics and colons of their labels.
+  EXPECT_NE(Named<QComboBox>("配置"), nullptr);
+  EXPECT_NE(Named<QComboBox>("没有规则匹配时"), nullptr);
+  EXPECT_NE(Named<QPushButton>("上移"), nullptr);
   QTest::keyClicks(Focus(), "code");
   Key(Qt::Key_Return);
   EXPECT_EQ(Rows().last(), "code \u2192 配置 1");
