@@ -53,6 +53,7 @@ void AppFollower::Watch(std::unique_ptr<FrontWindowWatcher> watcher) {
 
 void AppFollower::OnFront(const WindowIdentity& window) {
   front_ = window;
+  recent_.Seen(window);
   policy_.OnFocus(window, FollowPolicy::Clock::now());
   if (DiagDebugEnabled(DiagArea::Focus)) {
     std::string names;
@@ -91,6 +92,11 @@ void AppFollower::Check() {
   } else {
     timer_.stop();
   }
+}
+
+FollowStatus AppFollower::status() const {
+  if (status_) return status_();
+  return watcher_ ? FollowStatus{FollowDesktop::Other, FollowState::Working} : FollowStatus{};
 }
 
 QString AppFollower::chosenFor() const {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "focus/AppProfilesEditor.h"
 #include "focus/FollowPolicy.h"
 #include "focus/qt/FrontWindowWatcher.h"
 
@@ -33,6 +34,7 @@ class AppFollower : public QObject {
   // Follows `watcher` (started here); nullptr: this desktop tells nothing.
   void Watch(std::unique_ptr<FrontWindowWatcher> watcher);
   bool watching() const { return watcher_ != nullptr; }
+  const FrontWindowWatcher* watcher() const { return watcher_.get(); }
 
   const AppRules& rules() const { return policy_.rules(); }
   // Writes the rules to the file and follows them; false when the file was not written.
@@ -44,6 +46,13 @@ class AppFollower : public QObject {
   // Whether a switch waits for a button, a macro or unsaved edits.
   bool waiting() const { return policy_.waiting(); }
   const WindowIdentity& front() const { return front_; }
+  // The applications seen in front since the start, newest first.
+  const RecentApplications& recent() const { return recent_; }
+
+  // What following can do on this desktop, as the source set by the owner tells (by default:
+  // working with a watcher, unavailable without one).
+  FollowStatus status() const;
+  void SetStatusSource(std::function<FollowStatus()> source) { status_ = std::move(source); }
 
  signals:
   // After a rule's profile was applied, or when the rules changed.
@@ -59,6 +68,8 @@ class AppFollower : public QObject {
   Hooks hooks_;
   FollowPolicy policy_;
   WindowIdentity front_;
+  RecentApplications recent_;
+  std::function<FollowStatus()> status_;
   QTimer timer_;
   QFileSystemWatcher files_;
   std::unique_ptr<FrontWindowWatcher> watcher_;

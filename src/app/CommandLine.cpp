@@ -20,11 +20,13 @@ struct Texts {
   const char* version;
   const char* hidden;
   const char* apply;
+  const char* appProfiles;
   const char* unknown;
   const char* unexpected;
   const char* profileArgument;
   const char* badProfile;
   const char* together;
+  const char* appProfilesTogether;
   const char* tryHelp;
 };
 
@@ -37,11 +39,14 @@ constexpr Texts kEnglish = {
     "one line and exit with status 1.",
     "Send profile N (1 to 5), or the current profile, to the mouse and exit. A running "
     "instance does the upload itself.",
+    "Open the \"Application Profiles\" dialog (the profiles that follow the application in "
+    "front): in the running instance, or in this start.",
     "Unknown option '%1'.",
     "Unexpected argument '%1'.",
     "Profile for --apply.",
     "'%1' is not a profile: give a number from 1 to 5.",
     "--apply and --hidden cannot be combined.",
+    "--app-profiles cannot be combined with --apply or --hidden.",
     "Try '%1 --help'.",
 };
 
@@ -51,11 +56,14 @@ constexpr Texts kChinese = {
     "显示版本并退出。",
     "启动到托盘而不显示窗口（用于自动启动）。未连接鼠标时输出一行信息并以状态 1 退出。",
     "把配置 N（1 到 5）或当前配置发送到鼠标后退出。若程序已在运行，由它完成发送。",
+    "打开“应用程序配置”对话框（随前台应用程序切换的配置）：在已运行的程序中打开，或由本次启动打开"
+    "。",
     "未知选项“%1”。",
     "多余的参数“%1”。",
     "--apply 的配置编号。",
     "“%1”不是配置编号：请给出 1 到 5 的数字。",
     "--apply 与 --hidden 不能同时使用。",
+    "--app-profiles 不能与 --apply 或 --hidden 同时使用。",
     "请运行“%1 --help”查看用法。",
 };
 
@@ -204,7 +212,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, LanguageMode l
   const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")}, Tr(t.version));
   const QCommandLineOption hidden(QStringLiteral("hidden"), Tr(t.hidden));
   const QCommandLineOption apply(QStringLiteral("apply"), Tr(t.apply));
-  parser.addOptions({help, version, hidden, apply});
+  const QCommandLineOption appProfiles(QStringLiteral("app-profiles"), Tr(t.appProfiles));
+  parser.addOptions({help, version, hidden, apply, appProfiles});
   // Qt's own options (QApplication takes them out of argv later) are accepted and not shown.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   for (const char* name :
@@ -229,7 +238,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, LanguageMode l
   CommandLineRequest r;
   if (parser.isSet(help)) {
     r.action = CommandLineRequest::Action::Help;
-    r.text = HelpText(program, t, IsEnglish(language), {help, version, hidden, apply},
+    r.text = HelpText(program, t, IsEnglish(language), {help, version, hidden, apply, appProfiles},
                       QStringLiteral("N"));
     return r;
   }
@@ -243,6 +252,8 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, LanguageMode l
   const bool applying = parser.isSet(apply);
   if (!positional.isEmpty() && (!applying || positional.size() > 1))
     return Failure(t, program, Tr(t.unexpected).arg(positional.last()));
+  if (parser.isSet(appProfiles) && (applying || parser.isSet(hidden)))
+    return Failure(t, program, Tr(t.appProfilesTogether));
   if (applying && parser.isSet(hidden)) return Failure(t, program, Tr(t.together));
   if (applying) {
     r.action = CommandLineRequest::Action::Apply;
@@ -255,6 +266,7 @@ CommandLineRequest ParseCommandLine(const QStringList& arguments, LanguageMode l
     return r;
   }
   r.hidden = parser.isSet(hidden);
+  r.appProfiles = parser.isSet(appProfiles);
   return r;
 }
 

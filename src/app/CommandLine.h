@@ -22,8 +22,10 @@ struct CommandLineRequest {
   enum class Action { Window, Help, Version, Apply, Error };
   Action action = Action::Window;
   bool hidden = false;  // --hidden: start in the tray; no mouse ends quietly with kExitFailure
-  int profile = 0;      // --apply N (1..5); 0 for the current profile
-  QString text;         // Help, Version: what to print on stdout; Error: the message for stderr
+  // --app-profiles: the "Application Profiles" dialog, in the running copy or in this start
+  bool appProfiles = false;
+  int profile = 0;  // --apply N (1..5); 0 for the current profile
+  QString text;     // Help, Version: what to print on stdout; Error: the message for stderr
 };
 
 // arguments[0] is the program. Texts are in `language`.

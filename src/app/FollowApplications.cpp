@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QStandardPaths>
 #include <cerrno>
@@ -49,6 +50,29 @@ std::unique_ptr<FrontWindowWatcher> OpenFrontWindowWatcher() {
   return KWinFrontWindow::Open(folder);
 }
 
+FollowStatus DescribeFollowing(const FrontWindowWatcher* watcher, const QString& platform,
+                               const QString& currentDesktop, qint64 msWatching) {
+  const bool gnome =
+      currentDesktop.split(':').contains(QLatin1String("GNOME"), Qt::CaseInsensitive);
+  if (!watcher) {
+    // GNOME Shell on Wayland tells nothing without our extension.
+    if (gnome && platform.startsWith(QLatin1String("wayland")))
+      return {FollowDesktop::Gnome, FollowState::NeedsExtension};
+    return {};
+  }
+  if (const auto* kwin = qobject_cast<const KWinFrontWindow*>(watcher)) {
+    if (kwin->reporting()) return {FollowDesktop::KWin, FollowState::Working};
+    return {FollowDesktop::KWin, msWatching < KWinFrontWindow::kFirstReportMs
+                                     ? FollowState::Starting
+                                     : FollowState::NotReporting};
+  }
+  if (qobject_cast<const X11FrontWindow*>(watcher))
+    return {FollowDesktop::X11, FollowState::Working};
+  if (qobject_cast<const WlrFrontWindow*>(watcher))
+    return {FollowDesktop::Wlroots, FollowState::Working};
+  return {gnome ? FollowDesktop::Gnome : FollowDesktop::Other, FollowState::Working};
+}
+
 AppFollower* FollowApplications(DriverCore& core) {
   AppFollower::Hooks hooks;
   hooks.currentProfile = [&core] { return core.CurrentProfile(); };
@@ -67,6 +91,12 @@ AppFollower* FollowApplications(DriverCore& core) {
   auto* follower = new AppFollower(core.paths().ProgramFolder + "/" + kAppRulesFileName,
                                    std::move(hooks), &core);
   follower->Watch(OpenFrontWindowWatcher());
+  QElapsedTimer watching;
+  watching.start();
+  follower->SetStatusSource([follower, watching] {
+    return DescribeFollowing(follower->watcher(), QGuiApplication::platformName(),
+                             qEnvironmentVariable("XDG_CURRENT_DESKTOP"), watching.elapsed());
+  });
   return follower;
 }
 

@@ -21,7 +21,8 @@ namespace kestran {
 
 namespace {
 constexpr int kConnectMs = 1000;
-constexpr qint64 kMaxRequest = 512;  // "restore TOKEN\n" with the longest token, "apply N\n"
+// "app-profiles TOKEN\n" with the longest token, "apply N\n"
+constexpr qint64 kMaxRequest = 512;
 constexpr qsizetype kMaxToken = 400;
 
 // Activation tokens (xdg-activation, startup notification ids) are short printable strings.
@@ -164,6 +165,18 @@ void SingleInstance::Handle(QLocalSocket* socket, const QByteArray& line) {
     socket->disconnectFromServer();
     return;
   }
+  if (line == "app-profiles" || line.startsWith("app-profiles ")) {
+    QByteArray token = line.mid(13);
+    if (!IsActivationToken(token)) token.clear();
+    if (appProfiles_) {
+      appProfiles_(token);
+    } else {
+      appProfilesPending_ = true;
+      appProfilesToken_ = token;
+    }
+    socket->disconnectFromServer();
+    return;
+  }
   if (line == "apply" || line.startsWith("apply ")) {
     bool number = true;
     const int profile = line == "apply" ? 0 : line.mid(6).toInt(&number);
@@ -196,6 +209,14 @@ void SingleInstance::OnRestoreRequested(RestoreHandler callback) {
   }
 }
 
+void SingleInstance::OnAppProfilesRequested(RestoreHandler callback) {
+  appProfiles_ = std::move(callback);
+  if (appProfilesPending_ && appProfiles_) {
+    appProfilesPending_ = false;
+    appProfiles_(std::exchange(appProfilesToken_, {}));
+  }
+}
+
 std::optional<QByteArray> SingleInstance::Exchange(const QByteArray& request, int timeoutMs) {
   QLocalSocket socket;
   socket.connectToServer(socketPath_);
@@ -222,6 +243,12 @@ std::optional<QByteArray> SingleInstance::Exchange(const QByteArray& request, in
 bool SingleInstance::SendRestore(const QByteArray& token) {
   const QByteArray request =
       IsActivationToken(token) ? "restore " + token + "\n" : QByteArray("restore\n");
+  return !socketPath_.isEmpty() && Exchange(request, 0).has_value();
+}
+
+bool SingleInstance::SendAppProfiles(const QByteArray& token) {
+  const QByteArray request =
+      IsActivationToken(token) ? "app-profiles " + token + "\n" : QByteArray("app-profiles\n");
   return !socketPath_.isEmpty() && Exchange(request, 0).has_value();
 }
 

@@ -25,7 +25,8 @@ QString FirstPrivateFolder(const QStringList& candidates);
 // later start's activation token, which lets the first copy activate its window where a
 // client may not do that by itself); "apply" or "apply N" uploads a profile and is answered
 // with one line once the upload has ended: "ok <text>", "error <text>", or "later <text>"
-// when the copy cannot send now (see Answer::later).
+// when the copy cannot send now (see Answer::later); "app-profiles" or "app-profiles TOKEN"
+// opens the "Application Profiles" dialog (TOKEN as for restore).
 class SingleInstance : public QObject {
   Q_OBJECT
  public:
@@ -55,6 +56,9 @@ class SingleInstance : public QObject {
   // activation token (waits about one second for the connection). False when it could not be
   // reached.
   bool SendRestore(const QByteArray& token = {});
+  // In a later instance: ask the running one to open its "Application Profiles" dialog, as
+  // SendRestore does for the window.
+  bool SendAppProfiles(const QByteArray& token = {});
   // In a later instance: ask the running one to apply a profile and wait for its answer;
   // nullopt when it could not be reached or did not answer in time.
   std::optional<Answer> SendApply(int profile, int timeoutMs = 15000);
@@ -65,6 +69,8 @@ class SingleInstance : public QObject {
   void OnRestoreRequested(std::function<void()> callback) {
     OnRestoreRequested(RestoreHandler([f = std::move(callback)](const QByteArray&) { f(); }));
   }
+  // In the first instance; a request that arrived before it was set runs when it is set.
+  void OnAppProfilesRequested(RestoreHandler callback);
   void OnApplyRequested(AsyncApplyHandler handler) { apply_ = std::move(handler); }
   void OnApplyRequested(ApplyHandler handler) {
     apply_ = [f = std::move(handler)](int profile, const Reply& reply) { reply(f(profile)); };
@@ -85,6 +91,9 @@ class SingleInstance : public QObject {
   bool restorePending_ = false;
   QByteArray pendingToken_;
   AsyncApplyHandler apply_;
+  RestoreHandler appProfiles_;
+  bool appProfilesPending_ = false;
+  QByteArray appProfilesToken_;
 };
 
 }  // namespace kestran

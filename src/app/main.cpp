@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/AppProfilesDialog.h"
 #include "app/CommandLine.h"
 #include "app/DriverCore.h"
 #include "app/ExitSignals.h"
@@ -124,7 +125,7 @@ int LeaveAfterEnd(kestran::DriverCore& core, int status) {
   ::_exit(status);
 }
 
-int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
+int RunWindow(int argc, char** argv, bool hidden, bool appProfiles, LanguageMode language) {
   // Started without a desktop (an ssh login's service manager, a greeter): nothing to show.
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
       qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -148,7 +149,10 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   if (!instance.Acquire()) {
     // An automatic start leaves the running one alone; the running copy's window may take
     // the focus with this start's token.
-    if (!hidden) instance.SendRestore(token);
+    if (appProfiles)
+      instance.SendAppProfiles(token);
+    else if (!hidden)
+      instance.SendRestore(token);
     return 0;
   }
   // The core and its window live until the process ends: they are never destroyed, so a
@@ -176,7 +180,11 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
     return LeaveAfterEnd(*core, hidden && !endedBySignal ? kestran::kExitFailure : 0);
   core->SetMessageTarget(kestran::DriverCore::MessageTarget::Box);
   // Profiles that follow the application in front, where app-profiles.ini switches them on.
-  kestran::FollowApplications(*core);
+  kestran::AppFollower* follower = kestran::FollowApplications(*core);
+  auto openAppProfiles = [core, follower](const QByteArray& token = {}) {
+    kestran::OpenAppProfiles(*follower, core->Language(), token);
+  };
+  instance.OnAppProfilesRequested(openAppProfiles);
   // Answered once the reports have gone: the client waits for the real result.
   instance.OnApplyRequested([core](int profile, kestran::SingleInstance::Reply reply) {
     core->ApplyAsync(profile, [core, reply](const kestran::ApplyResult& result) {
@@ -186,6 +194,7 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
     });
   });
   if (!hidden) window->show();
+  if (appProfiles) openAppProfiles(token);
   return LeaveAfterEnd(*core, app.exec());
 }
 
@@ -210,5 +219,5 @@ int main(int argc, char** argv) {
     case CommandLineRequest::Action::Window:
       break;
   }
-  return RunWindow(argc, argv, request.hidden, language);
+  return RunWindow(argc, argv, request.hidden, request.appProfiles, language);
 }

@@ -1,4 +1,5 @@
 #include "app/AppFollower.h"
+#include "app/FollowApplications.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,41 @@ TEST_F(AppFollowerTest, FollowsTheRulesFileWhenItChangesOnDisk) {
   t.start();
   ProcessEventsUntil([&] { return t.elapsed() > 2 * FollowPolicy::kDebounce.count(); });
   EXPECT_EQ(applied, std::vector<int>{2});
+}
+
+TEST_F(AppFollowerTest, RemembersTheApplicationsSeenInFrontForTheDialog) {
+  watcher->Front(App("firefox"));
+  watcher->Front(WindowIdentity{WindowIdentity::Kind::Ours, {KESTRAN_APP_ID}, {}});
+  watcher->Front(App("steam_app_1"));
+  ASSERT_EQ(follower->recent().entries().size(), 2u);
+  EXPECT_EQ(follower->recent().entries()[0].name, "steam_app_1");
+  EXPECT_EQ(follower->recent().entries()[1].name, "firefox");
+  // The dialog's save is the follower's: the file, and the rules followed at once.
+  const AppRules edited{true, 3, {{"steam_app_*", 4}}};
+  ASSERT_TRUE(follower->SaveRules(edited));
+  EXPECT_EQ(LoadAppRules(dir / kAppRulesFileName), edited);
+  EXPECT_EQ(follower->rules(), edited);
+}
+
+TEST(DescribeFollowing, WithoutAWatcherTheStatusSaysWhy) {
+  const struct {
+    const char* platform;
+    const char* desktop;
+    FollowStatus status;
+  } cases[] = {
+      {"wayland", "GNOME", {FollowDesktop::Gnome, FollowState::NeedsExtension}},
+      {"wayland-egl", "ubuntu:GNOME", {FollowDesktop::Gnome, FollowState::NeedsExtension}},
+      {"xcb", "GNOME", {FollowDesktop::Other, FollowState::Unavailable}},  // X11 tells all
+      {"wayland", "weston", {FollowDesktop::Other, FollowState::Unavailable}},
+      {"offscreen", "", {FollowDesktop::Other, FollowState::Unavailable}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DescribeFollowing(nullptr, c.platform, c.desktop, 0), c.status)
+        << c.platform << " " << c.desktop;
+  // A watcher of a kind it does not know: working, on the desktop the session names.
+  FakeWatcher other;
+  EXPECT_EQ(DescribeFollowing(&other, "wayland", "GNOME", 0),
+            (FollowStatus{FollowDesktop::Gnome, FollowState::Working}));
 }
 
 }  // namespace

@@ -51,6 +51,29 @@ TEST(CommandLine, EachOptionGivesItsActionAndText) {
   }
 }
 
+TEST(CommandLine, AppProfilesOpensTheDialogOfAWindowStart) {
+  const struct {
+    QStringList args;
+    Action action;
+    bool appProfiles;
+  } cases[] = {
+      {{"--app-profiles"}, Action::Window, true},
+      {{}, Action::Window, false},
+      {{"--app-profiles", "--hidden"}, Action::Error, false},
+      {{"--apply", "2", "--app-profiles"}, Action::Error, false},
+      {{"--app-profiles", "3"}, Action::Error, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const CommandLineRequest r =
+        ParseCommandLine(QStringList{"kestran-k510"} + c.args, LanguageMode::English);
+    EXPECT_EQ(r.action, c.action);
+    EXPECT_EQ(r.appProfiles, c.appProfiles);
+  }
+  EXPECT_TRUE(ParseCommandLine({"kestran-k510", "--help"}, LanguageMode::English)
+                  .text.contains("--app-profiles"));
+}
+
 TEST(CommandLine, ErrorsPointToHelp) {
   const CommandLineRequest r = ParseCommandLine({"kestran-k510", "--bogus"}, LanguageMode::English);
   EXPECT_TRUE(r.text.endsWith("Try 'kestran-k510 --help'.")) << r.text.toStdString();

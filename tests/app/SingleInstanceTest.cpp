@@ -181,6 +181,33 @@ TEST(SingleInstance, ARestoreCarriesTheLaterStartsActivationToken) {
   EXPECT_EQ(tokens.back(), QByteArray());
 }
 
+// "--app-profiles" against a running copy: its dialog opens there, with the later start's
+// token, also when the request came before the copy could open it; it is no restore.
+TEST(SingleInstance, AnAppProfilesRequestReachesItsOwnHandler) {
+  QTemporaryDir dir;
+  const QString name = UniqueName();
+  CountingInstance first(name, dir.path());
+  ASSERT_TRUE(first.instance.Acquire());
+  SingleInstance later(name, dir.path());
+  ASSERT_FALSE(later.Acquire());
+  ASSERT_TRUE(later.SendAppProfiles("xdg-token-1"));
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  std::vector<QByteArray> opened;
+  first.instance.OnAppProfilesRequested([&](const QByteArray& token) { opened.push_back(token); });
+  ASSERT_TRUE(ProcessUntil([&] { return opened.size() == 1; }));
+  EXPECT_EQ(opened.back(), "xdg-token-1");
+  ASSERT_TRUE(later.SendAppProfiles());
+  ASSERT_TRUE(ProcessUntil([&] { return opened.size() == 2; }));
+  EXPECT_EQ(opened.back(), QByteArray());
+  ASSERT_TRUE(SendRaw(first.instance.socketPath(), {"app-profiles a b\n"}));  // no token
+  ASSERT_TRUE(SendRaw(first.instance.socketPath(), {"app-profilesx\n"}));     // no request
+  ASSERT_TRUE(ProcessUntil([&] { return opened.size() == 3; }));
+  EXPECT_EQ(opened.back(), QByteArray());
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(opened.size(), 3u);
+  EXPECT_EQ(first.restores, 0);
+}
+
 TEST(SingleInstance, AnApplyRequestGetsTheHandlersAnswer) {
   QTemporaryDir dir;
   const QString name = UniqueName();
