@@ -60,6 +60,7 @@ FollowStatus DescribeFollowing(const FrontWindowWatcher* watcher, const QString&
       return {FollowDesktop::Gnome, FollowState::NeedsExtension};
     return {};
   }
+  if (const auto* shell = qobject_cast<const GnomeFrontWindow*>(watcher)) return shell->status();
   if (const auto* kwin = qobject_cast<const KWinFrontWindow*>(watcher)) {
     if (kwin->reporting()) return {FollowDesktop::KWin, FollowState::Working};
     return {FollowDesktop::KWin, msWatching < KWinFrontWindow::kFirstReportMs

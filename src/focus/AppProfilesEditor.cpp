@@ -74,9 +74,9 @@ std::string FollowStatusText(FollowStatus status, LanguageMode language) {
                   "然后再次启动本程序。";
     case FollowState::NeedsExtension:
       return en ? "GNOME Shell tells programs the window in front only through an extension: "
-                  "enable the shipped extension, then log out and in."
-                : "GNOME Shell 只能通过扩展告知前台窗口：请启用随程序提供的扩展，然后注销并重新"
-                  "登录。";
+                  "log out and in once after installing, then enable the shipped extension."
+                : "GNOME Shell 只能通过扩展告知前台窗口：安装后请注销并重新登录一次，然后启用随程序"
+                  "提供的扩展。";
     case FollowState::Unavailable:
       break;
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "focus/AppRules.h"
+#include "focus/FollowStatus.h"
 #include "focus/WindowIdentity.h"
 #include "settings/ProgramState.h"
 
@@ -27,21 +28,6 @@ class RecentApplications {
 
  private:
   std::deque<Entry> entries_;
-};
-
-// What following applications can do on this desktop.
-enum class FollowDesktop { X11, Wlroots, KWin, Gnome, Other };
-enum class FollowState {
-  Working,         // the desktop reports the window in front
-  Starting,        // KWin: the script was loaded and has not reported yet
-  NotReporting,    // KWin: the script was loaded and never reported
-  NeedsExtension,  // GNOME: the shell extension is not running
-  Unavailable,     // the desktop tells no program which window is in front
-};
-struct FollowStatus {
-  FollowDesktop desktop = FollowDesktop::Other;
-  FollowState state = FollowState::Unavailable;
-  bool operator==(const FollowStatus&) const = default;
 };
 
 // One or two sentences for the dialog's status line: what the program sees on this desktop

@@ -4,18 +4,17 @@ namespace kestran {
 
 // Which desktop's watcher follows the window in front, and whether it can: what the status line
 // of the rules dialog tells the user.
-enum class FollowDesktop { X11, Wlroots, KWin, Gnome, None };
-
+enum class FollowDesktop { X11, Wlroots, KWin, Gnome, Other };
 enum class FollowState {
-  Working,       // the desktop reports the window in front
-  NeedsAction,   // it could, after one step of the user's (GNOME: enable the shipped extension,
-                 // then log out and in)
-  NotAvailable,  // this desktop tells nothing: rules are not followed
+  Working,         // the desktop reports the window in front
+  Starting,        // KWin: the script was loaded and has not reported yet
+  NotReporting,    // KWin: the script was loaded and never reported
+  NeedsExtension,  // GNOME: the shell extension is not running
+  Unavailable,     // the desktop tells no program which window is in front
 };
-
 struct FollowStatus {
-  FollowDesktop desktop = FollowDesktop::None;
-  FollowState state = FollowState::NotAvailable;
+  FollowDesktop desktop = FollowDesktop::Other;
+  FollowState state = FollowState::Unavailable;
   bool operator==(const FollowStatus&) const = default;
 };
 

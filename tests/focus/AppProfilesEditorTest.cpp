@@ -133,8 +133,8 @@ TEST(FollowTexts, StatusNamesTheOneStepWhereFollowingCannotWork) {
       {{FollowDesktop::KWin, FollowState::Starting}, "not reported yet", "尚未报告"},
       {{FollowDesktop::KWin, FollowState::NotReporting}, "log out and in", "注销并重新登录"},
       {{FollowDesktop::Gnome, FollowState::NeedsExtension},
-       "enable the shipped extension, then log out and in",
-       "请启用随程序提供的扩展"},
+       "log out and in once after installing, then enable the shipped extension",
+       "然后启用随程序"},
       {{FollowDesktop::Gnome, FollowState::Working}, "extension reports", "扩展正在报告"},
       {{FollowDesktop::Other, FollowState::Unavailable}, "not available on this desktop", "不支持"},
   };

@@ -152,8 +152,8 @@ TEST_F(GnomeFrontWindowTest, SaysWhetherTheExtensionRuns) {
   // The shell runs, the extension does not (not enabled, or installed since the login).
   ASSERT_TRUE(shell_.registerService("org.gnome.Shell"));
   StartWatcher();
-  ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
-  EXPECT_EQ(watcher_->status(), (FollowStatus{FollowDesktop::Gnome, FollowState::NeedsAction}));
+  ASSERT_TRUE(WaitForState(FollowState::NeedsExtension));
+  EXPECT_EQ(watcher_->status(), (FollowStatus{FollowDesktop::Gnome, FollowState::NeedsExtension}));
   ASSERT_EQ(seen_.size(), 1u);
 
   // Enabled: it reports the window in front at once.
@@ -172,7 +172,7 @@ TEST_F(GnomeFrontWindowTest, SaysWhetherTheExtensionRuns) {
       "/org/gnome/Shell", "org.gnome.Shell.Extensions", "ExtensionStateChanged");
   changed << QString::fromLatin1(GnomeFrontWindow::kExtensionUuid) << QVariantMap{};
   ASSERT_TRUE(shell_.send(changed));
-  ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
+  ASSERT_TRUE(WaitForState(FollowState::NeedsExtension));
   ASSERT_TRUE(WaitForReports(3));
   EXPECT_EQ(seen_.back().kind, WindowIdentity::Kind::Passing);
   // The shell disables extensions at every screen lock: the user hears of it once.
@@ -181,7 +181,7 @@ TEST_F(GnomeFrontWindowTest, SaysWhetherTheExtensionRuns) {
 
 TEST_F(GnomeFrontWindowTest, AShellThatComesLaterIsAskedAndHeard) {
   StartWatcher();
-  ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
+  ASSERT_TRUE(WaitForState(FollowState::NeedsExtension));
   EXPECT_EQ(statuses_.size(), 1u);
   // The shell (re)starts with the extension enabled: asked at once, and its signals count.
   FakeReporter reporter;
@@ -234,7 +234,7 @@ TEST_P(ShippedExtensionTest, ReportsTheFocusedWindowWhileEnabledAndLeavesNothing
   ASSERT_EQ(QString::fromUtf8(shellProcess_.readLine()).trimmed(), "ready");
 
   StartWatcher();
-  ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
+  ASSERT_TRUE(WaitForState(FollowState::NeedsExtension));
   const QString firefox =
       QStringLiteral(
           R"({"wmClass": "firefox-esr", "wmInstance": "Navigator", "app": "firefox-esr.desktop",
@@ -290,7 +290,7 @@ TEST_P(ShippedExtensionTest, ReportsTheFocusedWindowWhileEnabledAndLeavesNothing
   ASSERT_TRUE(WaitForReports(beforeFirefox + 1));
   ASSERT_EQ(Command("disable"), "ok");
   EXPECT_EQ(Command("handlers"), "ok 0");
-  ASSERT_TRUE(WaitForState(FollowState::NeedsAction));
+  ASSERT_TRUE(WaitForState(FollowState::NeedsExtension));
   EXPECT_EQ(seen_.back().kind, WindowIdentity::Kind::Passing);
   const size_t afterDisable = seen_.size();
   ASSERT_EQ(Command(R"(focus {"wmClass": "gedit"})"), "ok");

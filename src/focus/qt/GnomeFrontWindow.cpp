@@ -79,7 +79,7 @@ void GnomeFrontWindow::OnAnswer(QDBusPendingCallWatcher* call) {
   call->deleteLater();
   const QDBusPendingReply<QString, QString, QString, QString, int, bool> reply = *call;
   if (reply.isError()) {
-    SetState(FollowState::NeedsAction);
+    SetState(FollowState::NeedsExtension);
     return;
   }
   SetState(FollowState::Working);
@@ -112,7 +112,7 @@ void GnomeFrontWindow::SetState(FollowState state) {
   const bool wasWorking = known_ && state_ == FollowState::Working;
   known_ = true;
   state_ = state;
-  if (state == FollowState::NeedsAction) {
+  if (state == FollowState::NeedsExtension) {
     // Once per run: the shell also disables extensions while the screen is locked.
     const auto say = std::exchange(warned_, true) ? DiagDebug : DiagWarning;
     say(DiagArea::Focus,

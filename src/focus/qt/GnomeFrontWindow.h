@@ -68,7 +68,7 @@ class GnomeFrontWindow : public FrontWindowWatcher {
                     const QString& wmClass, int pid, bool passing);
 
   QDBusConnection bus_;
-  FollowState state_ = FollowState::NeedsAction;
+  FollowState state_ = FollowState::NeedsExtension;
   bool known_ = false;  // whether state_ comes from an answer or a report yet
   bool warned_ = false;
   bool started_ = false;
