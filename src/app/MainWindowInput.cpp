@@ -51,6 +51,10 @@ MainWindowHost MainWindow::SkinHost() {
     display.unsaved = core_.MacrosUnsaved();
   };
   host.startPreviewIfIdle = [this] { preview_->StartIfIdle(); };
+  host.settingsSettled = [this] {
+    core_.SettleProfileEdits();
+    RefreshTray();  // a profile chosen in the window
+  };
   host.preview = [this] {
     return PreviewDisplay{preview_->PreviewColour(), preview_->PreviewBlank()};
   };

@@ -177,10 +177,13 @@ int RunWindow(int argc, char** argv, bool hidden, LanguageMode language) {
   if (!core->Start())
     return LeaveAfterEnd(*core, hidden && !endedBySignal ? kestran::kExitFailure : 0);
   window->SetMessagePresenter(presenter);
-  // Profiles that follow the application in front, where app-profiles.ini switches them on.
-  kestran::FollowApplications(*core);
+  // Profiles that follow the application in front, where app-profiles.ini switches them on;
+  // the tray shows and turns the switch.
+  kestran::AppFollower* follower = kestran::FollowApplications(*core);
+  window->SetFollower(follower);
   // Answered once the reports have gone: the client waits for the real result.
-  instance.OnApplyRequested([core](int profile, kestran::SingleInstance::Reply reply) {
+  instance.OnApplyRequested([core, follower](int profile, kestran::SingleInstance::Reply reply) {
+    follower->ForgetChoice();  // a script chose the profile, not a rule
     core->ApplyAsync(profile, [core, reply](const kestran::ApplyResult& result) {
       reply(kestran::SingleInstance::Answer{result.ok(),
                                             kestran::ApplyMessage(result, core->Language()),

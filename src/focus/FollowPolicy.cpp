@@ -36,6 +36,7 @@ std::optional<int> FollowPolicy::Due(Clock::time_point now, int currentProfile) 
   pending_.reset();
   if (done.profile == currentProfile) return std::nullopt;
   chosenFor_ = done.application;
+  chosenProfile_ = done.profile;
   return done.profile;
 }
 

@@ -361,4 +361,8 @@ void MainWindowSkin::StartPreviewIfIdle() {
   Call(host_.startPreviewIfIdle);
 }
 
+void MainWindowSkin::SettingsSettled() {
+  Call(host_.settingsSettled);
+}
+
 }  // namespace kestran

@@ -40,6 +40,8 @@ struct MainWindowHost {
   std::function<void()> destroyMacroControls;
   std::function<void()> refreshMacroList;
   std::function<void()> startPreviewIfIdle;
+  // The settings in memory match the file again (Save, Cancel, a profile chosen).
+  std::function<void()> settingsSettled;
   // Recorder and editor state shown on the advanced page (Recording, DownCount, UpCount).
   std::function<void(MacroDisplay&)> macroExtras;
   std::function<PreviewDisplay()> preview;
@@ -145,6 +147,7 @@ class MainWindowSkin : private DispatchActions {
   void DestroyMacroControls() override;
   void RefreshMacroList() override;
   void StartPreviewIfIdle() override;
+  void SettingsSettled() override;
 
   QWidget* window_;
   MainWindowRecords records_;
