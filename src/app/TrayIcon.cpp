@@ -62,6 +62,7 @@ void TrayIcon::SetState(const TrayMenuState& state, const QString& tip) {
   ShowChecks();
   if (tip == tip_) return;
   tip_ = tip;
+  DiagDebug(DiagArea::App, "tray: tip " + tip_.toStdString());
   if (icon_) icon_->setToolTip(tip_);
 }
 
