@@ -258,7 +258,7 @@ TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
 
   // A click on "About" chooses it; nothing happens behind.
   QTimer::singleShot(0, popup, [&] {
-    const QPoint item = popup->actionGeometry(popup->actions()[1]).center();
+    const QPoint item = popup->actionGeometry(popup->actions()[4]).center();
     SendMouse(popup->windowHandle(), QEvent::MouseMove, item);
     SendMouse(popup->windowHandle(), QEvent::MouseButtonPress, item);
     SendMouse(popup->windowHandle(), QEvent::MouseButtonRelease, item);

@@ -14,6 +14,7 @@
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
 #include "device/VirtualK510.h"
+#include "settings/RegionNumbers.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -327,8 +328,12 @@ TEST(Tray, TheProfileSubmenuTheFollowSwitchAndTheTipOnTheVirtualMouse) {
   folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
   for (const std::string language : {"EN", "CN"}) {
     const std::string suffix = language == "EN" ? "_en" : "";
-    for (const char* name : {"skin_main", "skin_color", "skin_advance", "LBWarning"})
+    for (const char* name : {"skin_color", "skin_advance", "LBWarning"})
       folder.Write("skins/INI_" + language + "/" + name + suffix + ".ini", "[BUTTONPOS]\n");
+    // Save, Cancel and Profile 2.
+    folder.Write("skins/INI_" + language + "/skin_main" + suffix + ".ini",
+                 "[BUTTONPOS]\n0=save,300,0,20,10,Save,\n2=ok,300,20,20,10,OK,\n"
+                 "5=profile,300,40,20,10,Profile 2,\n");
     folder.Write("Macro_" + language + ".dat", "[Macros]\nmacroNum=0\n");
   }
   folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
@@ -356,6 +361,23 @@ TEST(Tray, TheProfileSubmenuTheFollowSwitchAndTheTipOnTheVirtualMouse) {
   QMenu* profiles = popup->actions()[1]->menu();
   EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 1"));
   EXPECT_TRUE(profiles->actions()[0]->isChecked());
+
+  // The window's Save, a profile chosen there and Cancel each leave no unsaved edits; the
+  // profile chosen shows in the tray.
+  auto edit = [&] { core.settings().FIRE_TIME = core.settings().FIRE_TIME + 8; };
+  edit();
+  EXPECT_TRUE(core.ProfileEditsUnsaved());
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kSave}));
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
+  edit();
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::ProfileRegion(2)}));
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
+  EXPECT_EQ(core.CurrentProfile(), 2);
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 2"));
+  EXPECT_TRUE(profiles->actions()[1]->isChecked());
+  edit();
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kOk}));
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
 
   core.settings().FIRE_TIME = core.settings().FIRE_TIME + 1;  // an edit, dropped by the choice
   profiles->actions()[2]->trigger();
