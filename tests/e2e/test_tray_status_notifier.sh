@@ -3,7 +3,7 @@
 # its watcher and host are on the bus, closing only minimises; then the icon registers itself,
 # its menu has its items and they work: Show Window, About, Exit Driver, and the Profile
 # submenu, whose entries are checked by the current profile and apply theirs (the icon's tip then
-# names it). A click on the icon brings the window back.
+# names it, as after an --apply). A click on the icon brings the window back.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
@@ -37,6 +37,11 @@ wait_until 30 bash -c "[ \$(wc -l <'$vm/reports.log') -ge $((sent + 21)) ]" ||
 wait_until 30 tip_is 3 || fail "the tip after Profile 3: $("${host[@]}" tip "$item")"
 labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
 grep -qx '  Profile 3 \[x\]' <<<"$labels" || fail "Profile 3 is not checked: $labels"
+# A script's --apply, answered by the running copy, shows in the tip and the menu too.
+"$work/kestran-k510" --apply 4 >/dev/null || fail "--apply 4 failed"
+wait_until 30 tip_is 4 || fail "the tip after --apply 4: $("${host[@]}" tip "$item")"
+labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
+grep -qx '  Profile 4 \[x\]' <<<"$labels" || fail "Profile 4 is not checked: $labels"
 
 hidden() { ! is_viewable "$win"; }
 press_region "$win" "$main_ini" 13
