@@ -82,6 +82,7 @@ void AppFollower::Check() {
     emit Changed();
   } else if (dueAt && *dueAt <= now) {
     DiagDebug(DiagArea::Focus, "the rule's profile is in effect already");
+    emit Changed();  // the application named for it may be another one now
   }
   if (policy_.waitingFor() != waitedFor) emit Changed();
   // Holds end without telling us: while a switch waits for one, look again shortly.

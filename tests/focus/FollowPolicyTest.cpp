@@ -59,6 +59,15 @@ TEST_F(FollowPolicyTest, TheProfileInEffectSendsNothing) {
   policy.OnFocus(App("game"), t0);
   EXPECT_EQ(policy.Due(t0 + 300ms, 5), std::nullopt);
   EXPECT_EQ(policy.NextCheck(), std::nullopt);
+  EXPECT_EQ(policy.chosenFor(), "");  // the user's profile, not the rule's
+  // A second game whose rule agrees with the first one's: the newer game is named.
+  policy.SetRules(AppRules{true, 0, {{"game", 5}, {"other", 5}}});
+  policy.OnFocus(App("game"), t0 + 1s);
+  EXPECT_EQ(policy.Due(t0 + 2s, 1), 5);
+  policy.OnFocus(App("other"), t0 + 3s);
+  EXPECT_EQ(policy.Due(t0 + 4s, 5), std::nullopt);
+  EXPECT_EQ(policy.chosenFor(), "other");
+  EXPECT_EQ(policy.chosenProfile(), 5);
 }
 
 TEST_F(FollowPolicyTest, HoldsDelayTheSwitchUntilTheyAllEnd) {
