@@ -69,6 +69,7 @@ void AppFollower::OnFront(const WindowIdentity& window) {
 }
 
 void AppFollower::Check() {
+  const int waitedFor = policy_.waitingFor();
   const int holds = hooks_.holds ? hooks_.holds() : 0;
   for (auto hold : {FollowPolicy::Hold::ButtonHeld, FollowPolicy::Hold::MacroPlaying,
                     FollowPolicy::Hold::UnsavedEdits})
@@ -82,7 +83,9 @@ void AppFollower::Check() {
     emit Changed();
   } else if (dueAt && *dueAt <= now) {
     DiagDebug(DiagArea::Focus, "the rule's profile is in effect already");
+    emit Changed();  // the application named for it may be another one now
   }
+  if (policy_.waitingFor() != waitedFor) emit Changed();
   // Holds end without telling us: while a switch waits for one, look again shortly.
   if (policy_.waiting()) {
     timer_.start(kHoldRecheckMs);
@@ -100,6 +103,7 @@ FollowStatus AppFollower::status() const {
 }
 
 QString AppFollower::chosenFor() const {
+  if (policy_.chosenProfile() == 0 || policy_.chosenProfile() != hooks_.currentProfile()) return {};
   return QString::fromStdString(policy_.chosenFor());
 }
 

@@ -39,12 +39,16 @@ class AppFollower : public QObject {
   const AppRules& rules() const { return policy_.rules(); }
   // Writes the rules to the file and follows them; false when the file was not written.
   bool SaveRules(const AppRules& rules);
-  // The application whose rule chose the current profile, or empty.
+  // The application whose rule chose the current profile, or empty (also once another profile
+  // is current, whoever chose it).
   QString chosenFor() const;
   // The user chose a profile himself: it no longer counts as chosen by a rule.
   void ForgetChoice();
   // Whether a switch waits for a button, a macro or unsaved edits.
   bool waiting() const { return policy_.waiting(); }
+  // What a waiting switch waits for: FollowPolicy::Hold bits, 0 when none waits. Changed()
+  // tells when it changes.
+  int waitingFor() const { return policy_.waitingFor(); }
   const WindowIdentity& front() const { return front_; }
   // The applications seen in front since the start, newest first.
   const RecentApplications& recent() const { return recent_; }
@@ -55,7 +59,7 @@ class AppFollower : public QObject {
   void SetStatusSource(std::function<FollowStatus()> source) { status_ = std::move(source); }
 
  signals:
-  // After a rule's profile was applied, or when the rules changed.
+  // After a rule's profile was applied, when the rules changed, and when waitingFor() changed.
   void Changed();
 
  private:

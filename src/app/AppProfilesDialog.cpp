@@ -450,7 +450,7 @@ void OpenAppProfiles(AppFollower& follower, LanguageMode language, const QByteAr
       return std::vector<RecentApplications::Entry>(entries.begin(), entries.end());
     };
     links.status = [&follower] { return follower.status(); };
-    links.waitingFor = [&follower] { return follower.waiting() ? kUnknownHold : 0; };
+    links.waitingFor = [&follower] { return follower.waitingFor(); };
     open = new AppProfilesDialog(std::move(links), language);
     open->setAttribute(Qt::WA_DeleteOnClose);
     // The dialog ends with the program's run (the follower belongs to it).

@@ -32,7 +32,7 @@ class AppProfilesDialog : public QDialog {
     std::function<bool(const AppRules&)> save;
     std::function<std::vector<RecentApplications::Entry>()> recent;  // newest first
     std::function<FollowStatus()> status;
-    std::function<int()> waitingFor;  // FollowPolicy::Hold bits, or kUnknownHold; may be empty
+    std::function<int()> waitingFor;  // FollowPolicy::Hold bits; may be empty
   };
   // The status and waiting lines are read again this often while the dialog shows.
   static constexpr int kRefreshMs = 1000;

@@ -78,6 +78,7 @@ std::vector<DriverCore::StartStep> DriverCore::StartSteps() {
          const StartupValues start = StartupRead(paths_.ConfigPath, settings_);
          CurrentProfile_ = start.CurrentProfile;
          language_ = start.Language;
+         edits_.Settle(settings_);
          return Next;
        }},
       {"view",
@@ -248,11 +249,13 @@ void DriverCore::UploadSettings(std::function<void(int failed)> done) {
       link_, settings_, *system_, paths_.ConfigPath, CurrentProfile_, [this] { Repaint(); }};
   if (!uploader_) {  // applying once: nothing else runs meanwhile
     const int failed = kestran::UploadSettings(context);
+    edits_.Settle(settings_);
     if (done) done(failed);
     return;
   }
   PrepareUpload(context);
   auto sent = std::make_shared<ProfileSettings>(settings_);
+  edits_.Settle(settings_);  // written and on their way: edits from here on are new
   const int profile = CurrentProfile_;
   const std::size_t deletesBefore = macroDeletes_.size();
   if (uploadsInFlight_++ == 0) emit SendingChanged(true);
@@ -295,9 +298,11 @@ ApplyResult DriverCore::Apply(int profile) {
     result.hold = hold;
     return result;
   }
-  return ApplyProfile(
+  const ApplyResult result = ApplyProfile(
       {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { Repaint(); }},
       profile);
+  edits_.Settle(settings_);
+  return result;
 }
 
 void DriverCore::ApplyAsync(int profile, std::function<void(const ApplyResult&)> answer) {
@@ -314,6 +319,7 @@ void DriverCore::ApplyAsync(int profile, std::function<void(const ApplyResult&)>
   result = SelectProfileToApply(
       {link_, settings_, CurrentProfile_, *system_, paths_.ConfigPath, [this] { Repaint(); }},
       profile);
+  edits_.Settle(settings_);  // the profile chosen is the file's
   if (result.access != DeviceAccess::Usable) {
     answer(result);
     return;
@@ -477,6 +483,7 @@ void DriverCore::SaveMacrosAtEnd() {
 
 void DriverCore::RenumberMacroBindings(int deleted, int count) {
   RenumberBindings(settings_, deleted, count);
+  RenumberBindings(edits_.settled(), deleted, count);  // the files follow alike
   macroDeletes_.push_back({deleted, count});
 }
 

@@ -20,6 +20,7 @@
 #include "device/UploadWorker.h"
 #include "macro/MacroStore.h"
 #include "settings/MacroBindings.h"
+#include "settings/ProfileEdits.h"
 #include "settings/ProfileSettings.h"
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
@@ -129,6 +130,11 @@ class DriverCore : public QObject, public ShellServices {
   // (called with the macro store's lock held) and then in both files.
   void RenumberMacroBindings(int deleted, int count);
   void SaveAfterMacroDelete(int deleted, int count);
+  // The profile shown holds edits neither saved nor sent since start-up, Save, Apply, Cancel
+  // or the last profile chosen (see ProfileEdits).
+  bool ProfileEditsUnsaved() const { return edits_.Unsaved(settings_); }
+  // The settings in memory match the file again (Save, Cancel, a profile chosen in the window).
+  void SettleProfileEdits() { edits_.Settle(settings_); }
   // The buttons of profiles 1..5 bound to user macro `macro` (the shown profile as edited).
   std::vector<MacroUse> MacroUses(int macro) const;
 
@@ -202,6 +208,7 @@ class DriverCore : public QObject, public ShellServices {
   const CoreMode mode_;
   Paths paths_;
   ProfileSettings settings_;
+  ProfileEdits edits_;
   Shared<int32_t> CurrentProfile_ = 0;  // read by the action thread for SaveDpiLevel
   LanguageMode language_ = LanguageMode::Chinese;
   CoreView* view_ = nullptr;

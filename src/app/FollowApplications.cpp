@@ -87,7 +87,12 @@ AppFollower* FollowApplications(DriverCore& core) {
     });
   };
   hooks.holds = [&core] {
-    return core.PressInHand() ? static_cast<int>(FollowPolicy::Hold::MacroPlaying) : 0;
+    int holds = 0;
+    if (core.PressInHand()) holds |= static_cast<int>(FollowPolicy::Hold::MacroPlaying);
+    // Loading another profile would drop the window's edits; the macro page's count too.
+    if (core.ProfileEditsUnsaved() || core.MacrosUnsaved())
+      holds |= static_cast<int>(FollowPolicy::Hold::UnsavedEdits);
+    return holds;
   };
   auto* follower = new AppFollower(core.paths().ProgramFolder + "/" + kAppRulesFileName,
                                    std::move(hooks), &core);

@@ -22,7 +22,8 @@ FollowStatus DescribeFollowing(const FrontWindowWatcher* watcher, const QString&
 
 // Profiles that follow the application in front, for the run of `core` (which owns the
 // follower): the rules of app-profiles.ini in the program folder, switches through the road of
-// `--apply N`, none while a press is in hand or a macro plays.
+// `--apply N`, none while a press is in hand or a macro plays, nor while the window holds edits
+// that are not saved.
 AppFollower* FollowApplications(DriverCore& core);
 
 }  // namespace kestran

@@ -9,6 +9,7 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include "app/AppFollower.h"
 #include "app/TrayMenu.h"
 #include "app/X11Activation.h"
 #include "settings/InputDispatch.h"
@@ -110,6 +111,7 @@ void MainWindow::Started() {
 
 void MainWindow::Repaint() {
   update();
+  RefreshTray();  // the core repaints after every change of profile it makes
 }
 
 void MainWindow::ShowMessage(const QString& text) {
@@ -192,14 +194,72 @@ void MainWindow::hideEvent(QHideEvent* event) {
 // ---- Tray -------------------------------------------------------------------------------------
 
 void MainWindow::AddTrayIcon() {
-  tray_->Add(QApplication::windowIcon(), QString::fromUtf8(WindowTitle(core_.Language())));
+  RefreshTray();
+  tray_->Add(QApplication::windowIcon(), tray_->Tip());
 }
 
-void MainWindow::OnTrayAction(TrayAction action) {
-  if (action == TrayAction::ShowWindow) ShowAndRestore();
-  if (action == TrayAction::ExitDriver && ConfirmExit()) core_.ExitDriver();
-  if (action == TrayAction::About)
-    ShowMessage(QString::fromStdString(AboutText(core_.Language(), KESTRAN_VERSION)));
+void MainWindow::SetFollower(AppFollower* follower) {
+  if (follower_) disconnect(follower_, nullptr, this, nullptr);
+  follower_ = follower;
+  if (follower_) connect(follower_, &AppFollower::Changed, this, &MainWindow::RefreshTray);
+  RefreshTray();
+}
+
+void MainWindow::RefreshTray() {
+  const int profile = core_.CurrentProfile();
+  const std::string application = follower_ ? follower_->chosenFor().toStdString() : "";
+  tray_->SetState({profile, follower_ && follower_->rules().enabled},
+                  QString::fromStdString(TrayTip(core_.Language(), profile, application)));
+}
+
+void MainWindow::OnTrayAction(TrayAction action, int profile) {
+  switch (action) {
+    case TrayAction::ShowWindow:
+      ShowAndRestore();
+      break;
+    case TrayAction::ExitDriver:
+      if (ConfirmExit()) core_.ExitDriver();
+      break;
+    case TrayAction::About:
+      ShowMessage(QString::fromStdString(AboutText(core_.Language(), KESTRAN_VERSION)));
+      break;
+    case TrayAction::ApplyProfile:
+      ApplyFromTray(profile);
+      break;
+    case TrayAction::ToggleFollow:
+      ToggleFollowing();
+      break;
+    case TrayAction::AppProfiles:
+      emit openAppProfiles();
+      break;
+    default:
+      break;
+  }
+}
+
+void MainWindow::ApplyFromTray(int profile) {
+  if (core_.HasEnded()) return;
+  if (follower_) follower_->ForgetChoice();  // the user chose, not a rule
+  // The road of `--apply N`: the reports go from the upload thread, the window shows the
+  // profile at once. The user sees the profile checked; a failure leaves its line on stderr.
+  core_.ApplyAsync(profile, [this, profile](const ApplyResult& result) {
+    if (!result.ok())
+      qCWarning(LogCategory(DiagArea::App)).noquote()
+          << "profile" << profile
+          << "from the tray menu was not sent:" << ApplyMessage(result, LanguageMode::English);
+    RefreshTray();
+  });
+  RefreshTray();
+}
+
+void MainWindow::ToggleFollowing() {
+  if (!follower_) return;
+  AppRules rules = follower_->rules();
+  rules.enabled = !rules.enabled;
+  // Through the file, so that the file and the running follower agree; a failed write leaves
+  // its warning line and the switch as it was.
+  follower_->SaveRules(rules);
+  RefreshTray();
 }
 
 // ---- Macro page, language, files --------------------------------------------------------------
@@ -285,6 +345,7 @@ void MainWindow::RefreshMacroList() {
 void MainWindow::BuildMenus() {
   if (macroPage_) macroPage_->BuildContextMenu(core_.Language());
   tray_->BuildMenu(core_.Language());
+  RefreshTray();  // the tip is in the language too
 }
 
 // Everything the language selects is read again; settings, the current profile and the page

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -17,6 +18,8 @@
 #include "skin/MainWindowSkin.h"
 
 namespace kestran {
+
+class AppFollower;
 
 // The main window: the view and the input dispatch over the driver core. It attaches itself to
 // the core, which runs the ordered start-up and ends the program; closing the window only hides
@@ -65,6 +68,11 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   MainWindowSkin& skin() { return *skin_; }
   MainWindowSkin* skinIfMade() { return skin_.get(); }
   TrayIcon& tray() { return *tray_; }
+  // The follower of the application in front whose switch and choice the tray shows and sets;
+  // nullptr: none (the item then switches nothing).
+  void SetFollower(AppFollower* follower);
+  // The tray's check marks and tip from the current profile and the follower, when they changed.
+  void RefreshTray();
 
   // CoreView
   void BuildView() override;
@@ -75,6 +83,10 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   void SeatLost() override;
   void Ending() override;
   void Ended() override;
+
+ signals:
+  // The tray's "Application Profiles…" was chosen.
+  void openAppProfiles();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -113,13 +125,18 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   void RefreshMacroList() override;
   void StartPreviewIfIdle() override;
   PreviewDisplay Preview() override;
+  void SettingsSettled() override;
   void AddMacroState(MacroDisplay& display) override;
 
   // The window title, with a "sending" note while an upload is on its way.
   void ShowTitle();
   void BuildMenus();
   void AddTrayIcon();
-  void OnTrayAction(TrayAction action);
+  void OnTrayAction(TrayAction action, int profile);
+  // The tray's Profile submenu: profile N made current and sent as `--apply N` does.
+  void ApplyFromTray(int profile);
+  // The tray's "Follow applications": the switch of app-profiles.ini turned over.
+  void ToggleFollowing();
   // Exit Driver with unwritten macros asks Save, Discard or Cancel; false: the user cancelled.
   bool ConfirmExit();
   // The macro editor's Delete: asks before a macro that buttons use goes, and lets the
@@ -144,8 +161,9 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
   // Declared after the controls it uses.
   std::unique_ptr<MacroPage> macroPage_;
   // The notification-area icon with its menu.
-  std::unique_ptr<TrayIcon> tray_ =
-      std::make_unique<TrayIcon>([this](TrayAction action) { OnTrayAction(action); });
+  std::unique_ptr<TrayIcon> tray_ = std::make_unique<TrayIcon>(
+      [this](TrayAction action, int profile) { OnTrayAction(action, profile); });
+  QPointer<AppFollower> follower_;
   // The colour page's swatch animation; declared last so that its thread ends first.
   std::unique_ptr<PreviewAnimator> preview_;
 };

@@ -53,6 +53,10 @@ void MainWindow::ShowMacroControls() {
 void MainWindow::HideMacroControls() {
   if (macroControls_) macroControls_->Hide();
 }
+void MainWindow::SettingsSettled() {
+  core_.SettleProfileEdits();
+  RefreshTray();  // a profile chosen in the window
+}
 
 void MainWindow::paintEvent(QPaintEvent* event) {
   skin_->Paint(event);

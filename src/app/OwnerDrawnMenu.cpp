@@ -25,10 +25,11 @@ PixelSize MeasureItem(const OwnerDrawnMenuItem& item) {
   return {8 * Utf16Length(item.text), item.id == kSeparatorItemId ? 1 : 20};
 }
 
-PixelSize FitItem(const OwnerDrawnMenuItem& item, int textWidth) {
+PixelSize FitItem(const OwnerDrawnMenuItem& item, int textWidth, bool checkable) {
   PixelSize size = MeasureItem(item);
   if (item.id == kSeparatorItemId) return size;
-  const int after = item.id == kSubmenuItemId ? kMenuTextGap + kSubmenuArrowSide : kMenuTextGap;
+  const bool marked = item.id == kSubmenuItemId || checkable;
+  const int after = marked ? kMenuTextGap + kSubmenuArrowSide : kMenuTextGap;
   size.width = std::max(size.width, kMenuTextIndent + textWidth + after);
   return size;
 }

@@ -13,6 +13,7 @@ struct MenuResourceItem {
   std::string text;  // UTF-8, trailing blanks kept
   int32_t id = 0;
   std::vector<MenuResourceItem> children;  // non-empty only for popups
+  bool checkable = false;                  // a command that shows a check mark when on
 };
 using MenuResource = std::vector<MenuResourceItem>;
 
@@ -70,9 +71,9 @@ inline constexpr Rgb kSeparatorTopLeft{255, 0, 0};
 inline constexpr Rgb kSeparatorBottomRight{0, 0, 255};
 inline constexpr int kMenuTextIndent = 10;
 inline constexpr int kSeparatorIndent = 25;
-// The submenu arrow's square at the right end of an item, and the room after a text: twice the
-// indent, so that the last letter never touches the menu's right edge (a tray menu often opens
-// against the screen's edge, where nothing else frames it).
+// The submenu arrow's (and a check mark's) square at the right end of an item, and the room after a
+// text: twice the indent, so that the last letter never touches the menu's right edge (a tray menu
+// often opens against the screen's edge, where nothing else frames it).
 inline constexpr int kSubmenuArrowSide = 16;
 inline constexpr int kMenuTextGap = 2 * kMenuTextIndent;
 
@@ -82,9 +83,9 @@ int Utf16Length(const std::string& utf8);
 // 8 pixels per character by 20; a separator is 1 pixel high.
 PixelSize MeasureItem(const OwnerDrawnMenuItem& item);
 // The size an item gets when its text is `textWidth` pixels wide in the menu's font: room for
-// the indent, the whole text and, for a submenu, the arrow after it; never narrower than
-// MeasureItem's 8 pixels per character.
-PixelSize FitItem(const OwnerDrawnMenuItem& item, int textWidth);
+// the indent, the whole text and, for a submenu or a checkable item, the arrow or the check
+// mark after it; never narrower than MeasureItem's 8 pixels per character.
+PixelSize FitItem(const OwnerDrawnMenuItem& item, int textWidth, bool checkable = false);
 
 // One colour per row, top to bottom: each channel steps by (end - start) / rows, truncated
 // toward zero, and wraps modulo 256. No rows for a height of 0 or less.

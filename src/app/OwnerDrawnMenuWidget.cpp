@@ -186,14 +186,23 @@ void OwnerDrawnMenuStyle::drawControl(ControlElement element, const QStyleOption
                       QString::fromStdString(item->text));
   }
   painter->restore();
-  if (menuOption->menuItemType == QStyleOptionMenuItem::SubMenu) {
-    // The submenu arrow stays the platform's.
-    QStyleOption arrow = *option;
+  const bool submenu = menuOption->menuItemType == QStyleOptionMenuItem::SubMenu;
+  const bool checked =
+      menuOption->checkType != QStyleOptionMenuItem::NotCheckable && menuOption->checked;
+  if (submenu || checked) {
+    // The submenu arrow and the check mark stay the platform's, in the square at the right end
+    // (the text keeps its place 10 pixels in).
+    QStyleOptionMenuItem mark = *menuOption;
     const int side = qMin(option->rect.height(), kSubmenuArrowSide);
-    arrow.rect =
+    mark.rect =
         QRect(option->rect.right() - side + 1, option->rect.top(), side, option->rect.height());
-    arrow.palette.setColor(QPalette::ButtonText, ToColor(kMenuText));
-    QProxyStyle::drawPrimitive(PE_IndicatorArrowRight, &arrow, painter, widget);
+    for (QPalette::ColorRole role :
+         {QPalette::ButtonText, QPalette::Text, QPalette::WindowText, QPalette::HighlightedText})
+      mark.palette.setColor(role, ToColor(kMenuText));
+    mark.state |= State_On;
+    mark.state &= ~State_Selected;  // drawn as on a flat item: white on the item's colours
+    QProxyStyle::drawPrimitive(submenu ? PE_IndicatorArrowRight : PE_IndicatorMenuCheckMark, &mark,
+                               painter, widget);
   }
 }
 
@@ -219,7 +228,8 @@ QSize OwnerDrawnMenuStyle::sizeFromContents(ContentsType type, const QStyleOptio
       // Measured in the font the item is drawn with, so the platform's wider fonts still fit.
       const QFontMetrics metrics(widget ? widget->font() : menuOption->font);
       const PixelSize measured =
-          FitItem(*item, metrics.horizontalAdvance(QString::fromStdString(item->text)));
+          FitItem(*item, metrics.horizontalAdvance(QString::fromStdString(item->text)),
+                  menuOption->checkType != QStyleOptionMenuItem::NotCheckable);
       // QMenu drops items of empty size; the menu is as wide as its widest item anyway.
       return QSize(qMax(measured.width, 1), measured.height);
     }
@@ -271,6 +281,7 @@ void OwnerDrawnMenu::Convert(QMenu& menu, const MenuResource& items) {
       action = menu.addSeparator();
     } else {
       action = menu.addAction(QString::fromStdString(source.text));
+      action->setCheckable(source.checkable);
     }
     action->setData(id);
     if (record)

@@ -43,11 +43,35 @@ void TrayIcon::BuildMenu(LanguageMode mode) {
     connect(popup, &QMenu::aboutToShow, this, [] { DiagDebug(DiagArea::App, "tray: menu shown"); });
     connect(popup, &QMenu::aboutToHide, this,
             [] { DiagDebug(DiagArea::App, "tray: menu hidden"); });
-    connect(popup, &QMenu::triggered, this, [this](QAction* action) {
-      const TrayAction command = TrayCommand(action->data().toInt());
-      if (command != TrayAction::None && onAction_) onAction_(command);
-    });
+    // Each command once, from its own action: the submenu's commands too, whether a click in
+    // the popup or a StatusNotifierItem host triggers them.
+    for (QAction* action : popup->findChildren<QAction*>()) {
+      const int32_t id = action->data().toInt();
+      if (TrayCommand(id) == TrayAction::None) continue;
+      connect(action, &QAction::triggered, this, [this, id] {
+        if (onAction_) onAction_(TrayCommand(id), TrayCommandProfile(id));
+        ShowChecks();  // what the handler made of it, not what the click toggled
+      });
+    }
+    ShowChecks();
   }
+}
+
+void TrayIcon::SetState(const TrayMenuState& state, const QString& tip) {
+  state_ = state;
+  ShowChecks();
+  if (tip == tip_) return;
+  tip_ = tip;
+  DiagDebug(DiagArea::App, "tray: tip " + tip_.toStdString());
+  if (icon_) icon_->setToolTip(tip_);
+}
+
+void TrayIcon::ShowChecks() {
+  QMenu* popup = Popup();
+  if (!popup) return;
+  for (QAction* action : popup->findChildren<QAction*>())
+    if (action->isCheckable())
+      action->setChecked(TrayCommandChecked(action->data().toInt(), state_));
 }
 
 void TrayIcon::Add(const QIcon& icon, const QString& tip) {
@@ -106,7 +130,7 @@ void TrayIcon::Activate(QSystemTrayIcon::ActivationReason reason) {
     case TrayAction::None:
       break;
     default:
-      if (onAction_) onAction_(result.action);
+      if (onAction_) onAction_(result.action, 0);
   }
 }
 

@@ -12,11 +12,12 @@
 namespace kestran {
 
 // The notification-area icon and its owner-drawn menu. Decisions come from TrayCallback and
-// TrayCommand; this class only shows things and forwards ShowWindow and ExitDriver.
+// TrayCommand; this class only shows things and forwards the menu's commands.
 class TrayIcon : public QObject {
   Q_OBJECT
  public:
-  using ActionHandler = std::function<void(TrayAction)>;
+  // `profile`: the profile of ApplyProfile (1..5), else 0.
+  using ActionHandler = std::function<void(TrayAction action, int profile)>;
   explicit TrayIcon(ActionHandler onAction, QObject* parent = nullptr);
 
   // Loads the tray menu of the language (replacing the previous one).
@@ -25,6 +26,10 @@ class TrayIcon : public QObject {
   // and the icon appears as soon as a tray arrives (a tray started after the program).
   void Add(const QIcon& icon, const QString& tip);
   void Remove();
+  // The check marks and the tip, kept across menu rebuilds; the tip shows at once where the
+  // icon is shown.
+  void SetState(const TrayMenuState& state, const QString& tip);
+  const TrayMenuState& state() const { return state_; }
   bool IsAdded() const { return added_; }
   // Whether the platform shows it now: added, and a tray is there.
   bool IsShown() const { return icon_ && icon_->isVisible(); }
@@ -54,6 +59,8 @@ class TrayIcon : public QObject {
  private:
   void ShowIfPossible();
   void PopupAtPointer();
+  // Sets each checkable item from state_ (a click toggles it before the state is known).
+  void ShowChecks();
 
   ActionHandler onAction_;
   // Qt picks the icon's kind (StatusNotifierItem or XEmbed) once, when the first icon is made
@@ -70,6 +77,7 @@ class TrayIcon : public QObject {
   bool added_ = false;
   QIcon image_;
   QString tip_;
+  TrayMenuState state_;
   OwnerDrawnMenu menu_;
 };
 

@@ -23,12 +23,28 @@ inline constexpr int32_t kCommandShowWindowCn = 32837;
 inline constexpr int32_t kCommandExitDriverCn = 32838;
 // "About", both languages: the About command of the system menu, which a frameless window lacks.
 inline constexpr int32_t kCommandAbout = 16;
+// The profile switch and the following of applications, both languages; above every command
+// identifier of the program's menus. Profile N (1..5) is kCommandProfileFirst + N - 1.
+inline constexpr int32_t kCommandProfileFirst = 32900;
+inline constexpr int32_t kCommandFollowApplications = 32910;
+inline constexpr int32_t kCommandAppProfiles = 32911;
+inline constexpr int kTrayProfiles = 5;
 
-// The tray menu of a language: one popup (its title is not shown) with "Show Window", "About"
-// and "Exit Driver". The popup is the menu shown.
+// The tray menu of a language: one popup (its title is not shown) with "Show Window", the
+// "Profile" submenu (profiles 1..5), the checkable "Follow applications", "Application
+// Profiles…", "About" and "Exit Driver". The popup is the menu shown.
 const MenuResource& TrayMenuResource(LanguageMode mode);
 
-enum class TrayAction { None, ShowWindow, ShowMenu, ExitDriver, About };
+enum class TrayAction {
+  None,
+  ShowWindow,
+  ShowMenu,
+  ExitDriver,
+  About,
+  ApplyProfile,  // with the profile of the command (TrayCommandProfile)
+  ToggleFollow,  // "Follow applications"
+  AppProfiles,   // "Application Profiles…"
+};
 
 struct TrayCallbackResult {
   TrayAction action = TrayAction::None;
@@ -44,5 +60,19 @@ std::string AboutText(LanguageMode mode, const std::string& version);
 
 // The action of a tray menu command of either language; None for other commands.
 TrayAction TrayCommand(int32_t command);
+// The profile (1..5) a command of the Profile submenu applies; 0 for other commands.
+int TrayCommandProfile(int32_t command);
+
+// What the menu's check marks show: the current profile and whether applications are followed.
+struct TrayMenuState {
+  int profile = 0;  // outside 1..5: no profile checked
+  bool following = false;
+};
+// Whether the item of `command` is checked in `state` (only checkable items ever are).
+bool TrayCommandChecked(int32_t command, const TrayMenuState& state);
+
+// The icon's tip: the window title, the current profile (none outside 1..5) and, when a rule
+// chose that profile, the application it was chosen for (UTF-8).
+std::string TrayTip(LanguageMode mode, int profile, const std::string& application);
 
 }  // namespace kestran

@@ -179,14 +179,19 @@ int RunWindow(int argc, char** argv, bool hidden, bool appProfiles, LanguageMode
   if (!core->Start())
     return LeaveAfterEnd(*core, hidden && !endedBySignal ? kestran::kExitFailure : 0);
   core->SetMessageTarget(kestran::DriverCore::MessageTarget::Box);
-  // Profiles that follow the application in front, where app-profiles.ini switches them on.
+  // Profiles that follow the application in front, where app-profiles.ini switches them on;
+  // the tray shows and turns the switch, and opens the rules' dialog.
   kestran::AppFollower* follower = kestran::FollowApplications(*core);
+  window->SetFollower(follower);
   auto openAppProfiles = [core, follower](const QByteArray& token = {}) {
     kestran::OpenAppProfiles(*follower, core->Language(), token);
   };
   instance.OnAppProfilesRequested(openAppProfiles);
+  QObject::connect(window, &kestran::MainWindow::openAppProfiles, window,
+                   [openAppProfiles] { openAppProfiles(); });
   // Answered once the reports have gone: the client waits for the real result.
-  instance.OnApplyRequested([core](int profile, kestran::SingleInstance::Reply reply) {
+  instance.OnApplyRequested([core, follower](int profile, kestran::SingleInstance::Reply reply) {
+    follower->ForgetChoice();  // a script chose the profile, not a rule
     core->ApplyAsync(profile, [core, reply](const kestran::ApplyResult& result) {
       reply(kestran::SingleInstance::Answer{result.ok(),
                                             kestran::ApplyMessage(result, core->Language()),

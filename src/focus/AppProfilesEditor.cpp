@@ -88,10 +88,6 @@ std::string FollowStatusText(FollowStatus status, LanguageMode language) {
 std::string WaitingText(int holds, LanguageMode language) {
   if (holds == 0) return {};
   const bool en = IsEnglish(language);
-  if (holds == kUnknownHold)
-    return en ? "The next switch waits until the mouse buttons are released, the macro ends "
-                "or the window's edits are saved."
-              : "下一次切换将等待鼠标按键松开、宏结束或窗口中的修改保存。";
   std::vector<std::string> reasons;
   if (holds & static_cast<int>(FollowPolicy::Hold::ButtonHeld))
     reasons.push_back(en ? "a mouse button is released" : "松开鼠标按键");

@@ -35,8 +35,6 @@ class RecentApplications {
 std::string FollowStatusText(FollowStatus status, LanguageMode language);
 
 // Why a switch waits, from a set of FollowPolicy::Hold bits; empty without holds.
-// kUnknownHold alone: a switch waits for one of them, which one is not known.
-inline constexpr int kUnknownHold = 1 << 8;
 std::string WaitingText(int holds, LanguageMode language);
 
 // Why a pattern cannot be a rule.

@@ -34,8 +34,13 @@ std::optional<int> FollowPolicy::Due(Clock::time_point now, int currentProfile) 
   if (!pending_ || holds_ != 0 || now < pending_->at) return std::nullopt;
   const Pending done = std::move(*pending_);
   pending_.reset();
-  if (done.profile == currentProfile) return std::nullopt;
+  if (done.profile == currentProfile) {
+    // Another application's rule agrees with the one that chose the profile: it is named now.
+    if (chosenProfile_ == done.profile) chosenFor_ = done.application;
+    return std::nullopt;
+  }
   chosenFor_ = done.application;
+  chosenProfile_ = done.profile;
   return done.profile;
 }
 

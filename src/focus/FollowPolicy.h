@@ -40,10 +40,17 @@ class FollowPolicy {
   std::optional<int> Due(Clock::time_point now, int currentProfile);
   // Whether a switch waits only for a hold to end.
   bool waiting() const { return pending_.has_value() && holds_ != 0; }
-  // The application whose rule chose the last profile returned by Due(), for the tray tip.
+  // The holds a waiting switch waits for (Hold bits); 0 when no switch waits.
+  int waitingFor() const { return waiting() ? holds_ : 0; }
+  // The application whose rule chose the last profile returned by Due(), for the tray tip, and
+  // that profile (0 when none or forgotten).
   const std::string& chosenFor() const { return chosenFor_; }
+  int chosenProfile() const { return chosenProfile_; }
   // Forgets the application whose rule chose the profile (the user chose another one).
-  void ForgetChoice() { chosenFor_.clear(); }
+  void ForgetChoice() {
+    chosenFor_.clear();
+    chosenProfile_ = 0;
+  }
 
  private:
   struct Pending {
@@ -55,6 +62,7 @@ class FollowPolicy {
   std::optional<Pending> pending_;
   int holds_ = 0;
   std::string chosenFor_;
+  int chosenProfile_ = 0;
 };
 
 }  // namespace kestran

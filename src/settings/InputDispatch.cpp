@@ -76,6 +76,7 @@ void InputDispatch::PressMain(int x, int y) {
   const int r = state_.MainHover;
   if (r == kSave) {
     SaveProfile(ctx_.configPath, ctx_.CurrentProfile, s);
+    actions_.SettingsSettled();
     actions_.Invalidate(RepaintArea::Whole);
   } else if (r == kAdvancedTab) {
     EnterAdvancedPage();
@@ -113,6 +114,7 @@ void InputDispatch::PressAdvanced(int x, int y) {
   if (state_.MainHover == MainRegion::kSave) {
     // The page's edits are saved as well: the profile's (as on the main page) and the macros.
     SaveProfile(ctx_.configPath, ctx_.CurrentProfile, ctx_.settings);
+    actions_.SettingsSettled();
     actions_.SaveMacros();
     actions_.Invalidate(RepaintArea::Whole);
     return;
@@ -207,12 +209,14 @@ void InputDispatch::LeftUp(int, int) {
     state_.MainHover = kNoRegion;
     SaveDpiLevel(ctx_.configPath, kAppliedSnapshot, s);
     LoadUsableProfile(ctx_.configPath, kAppliedSnapshot, ctx_.language, s);
+    actions_.SettingsSettled();
     actions_.HideToTray();
   } else if (r == kApply) {
     actions_.UploadSettings();
   } else if (r >= kFirstProfile && r <= kLastProfile) {
     ctx_.CurrentProfile = r - kFirstProfile + 1;
     LoadUsableProfile(ctx_.configPath, r - kFirstProfile + 1, ctx_.language, s);
+    actions_.SettingsSettled();
     actions_.Invalidate(RepaintArea::Whole);
   } else if (r == kMinimise) {
     state_.MainHover = kNoRegion;

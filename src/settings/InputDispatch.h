@@ -77,6 +77,9 @@ class DispatchActions {
   virtual void RefreshMacroList() {}
   // Starts the colour page's preview unless it already runs.
   virtual void StartPreviewIfIdle() {}
+  // The settings in memory match the file again (Save, Cancel, a profile chosen): the edits
+  // made since are gone or written.
+  virtual void SettingsSettled() {}
 };
 
 // The records dispatch edits. All are owned by the driver core and outlive the dispatcher.

@@ -355,4 +355,8 @@ void MainWindowSkin::StartPreviewIfIdle() {
   host_.StartPreviewIfIdle();
 }
 
+void MainWindowSkin::SettingsSettled() {
+  host_.SettingsSettled();
+}
+
 }  // namespace kestran

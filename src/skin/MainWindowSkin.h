@@ -48,6 +48,8 @@ class MainWindowHost {
   // The colour page's swatch animation.
   virtual void StartPreviewIfIdle() = 0;
   virtual PreviewDisplay Preview() = 0;
+  // The settings in memory match the file again (Save, Cancel, a profile chosen).
+  virtual void SettingsSettled() = 0;
   // Recorder and editor state shown on the advanced page (Recording, DownCount, UpCount).
   virtual void AddMacroState(MacroDisplay& display) = 0;
 };
@@ -153,6 +155,7 @@ class MainWindowSkin : private DispatchActions {
   void DestroyMacroControls() override;
   void RefreshMacroList() override;
   void StartPreviewIfIdle() override;
+  void SettingsSettled() override;
 
   QWidget* window_;
   MainWindowRecords records_;

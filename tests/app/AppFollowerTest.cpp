@@ -125,5 +125,28 @@ TEST(DescribeFollowing, WithoutAWatcherTheStatusSaysWhy) {
             (FollowStatus{FollowDesktop::Gnome, FollowState::Working}));
 }
 
+// Unsaved edits hold the switch, and the follower says so (the dialog shows why) until they are
+// saved or cancelled; the application is named only while its profile is the current one.
+TEST_F(AppFollowerTest, UnsavedEditsHoldTheSwitchAndTheFollowerSaysWhy) {
+  holds = static_cast<int>(FollowPolicy::Hold::UnsavedEdits);
+  int changes = 0;
+  QObject::connect(follower.get(), &AppFollower::Changed, [&] { ++changes; });
+  watcher->Front(App("steam_app_1"));
+  ASSERT_TRUE(ProcessEventsUntil([&] { return follower->waitingFor() != 0; }));
+  EXPECT_EQ(follower->waitingFor(), static_cast<int>(FollowPolicy::Hold::UnsavedEdits));
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(applied.empty());
+  holds = 0;  // saved or cancelled
+  ASSERT_TRUE(ProcessEventsUntil([&] { return !applied.empty(); }));
+  EXPECT_EQ(applied, std::vector<int>{5});
+  EXPECT_EQ(follower->waitingFor(), 0);
+  EXPECT_EQ(follower->chosenFor(), "steam_app_1");
+  current = 2;  // another profile, chosen by the user
+  EXPECT_EQ(follower->chosenFor(), "");
+  current = 5;
+  follower->ForgetChoice();
+  EXPECT_EQ(follower->chosenFor(), "");
+}
+
 }  // namespace
 }  // namespace kestran

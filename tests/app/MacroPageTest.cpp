@@ -814,7 +814,10 @@ TEST(MacroPageInWindow, UnwrittenMacrosShowOnThePageSaveWritesThemAndExitAsks) {
 
   // Exit Driver asks while changes are unwritten: Cancel goes on, Discard ends without them.
   editor.ToggleRepeatMode();
-  QAction* exitDriver = window.tray().Popup()->actions().at(2);
+  QAction* exitDriver = nullptr;
+  for (QAction* item : window.tray().Popup()->actions())
+    if (item->data().toInt() == kCommandExitDriverEn) exitDriver = item;
+  ASSERT_NE(exitDriver, nullptr);
   answers = {QMessageBox::Cancel, QMessageBox::Discard};
   exitDriver->trigger();
   EXPECT_FALSE(run.core.HasEnded());

@@ -122,9 +122,12 @@ TEST(OwnerDrawnMenu, ConvertsTheTreeDepthFirstAndEveryActionCarriesItsRecord) {
 
   // A rebuild starts again from the first record.
   menu.Load(TrayMenuResource(LanguageMode::English));
-  EXPECT_EQ(Records(menu),
+  const auto records = Records(menu);
+  ASSERT_EQ(records.size(), 12u);
+  EXPECT_EQ(std::vector(records.begin(), records.begin() + 4),
             (std::vector<std::pair<std::string, int32_t>>{
-                {"Menu_Tray", -1}, {"Show Window", 32801}, {"About", 16}, {"Exit Driver", 32800}}));
+                {"Menu_Tray", -1}, {"Show Window", 32801}, {"Profile", -1}, {"Profile 1", 32900}}));
+  EXPECT_EQ(records.back(), (std::pair<std::string, int32_t>{"Exit Driver", 32800}));
 }
 
 TEST(OwnerDrawnMenu, ItemsBeyondTheCapacityGetNoRecord) {
@@ -150,20 +153,20 @@ TEST(OwnerDrawnMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
   menu.Load(TrayMenuResource(LanguageMode::English));
   QMenu* popup = menu.Popup(0);
   ASSERT_NE(popup, nullptr);
-  popup->popup(QPoint(0, 0));
   const QList<QAction*> actions = popup->actions();
+  ASSERT_EQ(actions.size(), 6);
+  actions[2]->setChecked(true);  // "Follow applications"
+  popup->popup(QPoint(0, 0));
   // "Show Window": 8 pixels a character at least, wider when the font needs it.
   const int w = popup->width();
   EXPECT_GE(w, 88);
-  EXPECT_EQ(popup->actionGeometry(actions[0]), QRect(0, 0, w, 20));
-  EXPECT_EQ(popup->actionGeometry(actions[1]), QRect(0, 20, w, 20));
-  EXPECT_EQ(popup->actionGeometry(actions[2]), QRect(0, 40, w, 20));
-  EXPECT_EQ(popup->size(), QSize(w, 60));
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(popup->actionGeometry(actions[i]), QRect(0, 20 * i, w, 20));
+  EXPECT_EQ(popup->size(), QSize(w, 120));
 
   popup->setActiveAction(actions[0]);
   const QImage image = popup->grab().toImage().convertToFormat(QImage::Format_RGB32);
   popup->hide();
-  ASSERT_EQ(image.size(), QSize(w, 60));
+  ASSERT_EQ(image.size(), QSize(w, 120));
   // Selected: gradient rows inside a 1-pixel outline, blue at the top to 238 green at the end.
   EXPECT_EQ(image.pixel(3, 1), Rgb32({0, 0, 255}));
   EXPECT_EQ(image.pixel(3, 9), Rgb32({0, 112, 255}));
@@ -171,19 +174,25 @@ TEST(OwnerDrawnMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
   // Not selected: flat background.
   EXPECT_EQ(image.pixel(3, 30), Rgb32(kMenuBackground));
   EXPECT_EQ(image.pixel(w - 1, 39), Rgb32(kMenuBackground));
-  // White text, starting 10 pixels in.
-  int whiteLeft = w;
-  for (int y = 20; y < 40; ++y)
-    for (int x = 0; x < w; ++x)
-      if (image.pixel(x, y) == qRgb(255, 255, 255)) whiteLeft = std::min(whiteLeft, x);
-  EXPECT_GE(whiteLeft, 10);
-  EXPECT_LT(whiteLeft, 20);
+  // White text starting 10 pixels in; the check mark in white in the square at the right end,
+  // after the text, and only on the checked item.
+  const QRgb white = qRgb(255, 255, 255);
+  auto whiteIn = [&](int top, int left, int right) {
+    std::pair<int, int> span{w, -1};
+    for (int y = top; y < top + 20; ++y)
+      for (int x = left; x < right; ++x)
+        if (image.pixel(x, y) == white) span = {std::min(span.first, x), std::max(span.second, x)};
+    return span;
+  };
+  EXPECT_GE(whiteIn(20, 0, w).first, 10);
+  EXPECT_LT(whiteIn(20, 0, w).first, 20);
+  const int markLeft = w - kSubmenuArrowSide;
+  EXPECT_GE(whiteIn(40, markLeft, w).second, markLeft) << "no check mark";
+  EXPECT_LT(whiteIn(40, 0, markLeft).second, markLeft - 4) << "the text runs into the mark";
+  for (int item : {0, 3, 4, 5}) EXPECT_EQ(whiteIn(20 * item, markLeft, w).second, -1) << item;
   // Room after the widest text too: the popup often sits against the screen's right edge.
-  int whiteRight = -1;
-  for (int y = 0; y < 60; ++y)
-    for (int x = 0; x < w; ++x)
-      if (image.pixel(x, y) == qRgb(255, 255, 255)) whiteRight = std::max(whiteRight, x);
-  EXPECT_GE(w - 1 - whiteRight, 16) << "text ends at " << whiteRight << " of " << w;
+  for (int item : {0, 3, 4, 5})
+    EXPECT_GE(w - 1 - whiteIn(20 * item, 0, w).second, 16) << "item " << item << " of " << w;
 }
 
 // Counts the presses and releases a widget gets.
@@ -249,7 +258,7 @@ TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
 
   // A click on "About" chooses it; nothing happens behind.
   QTimer::singleShot(0, popup, [&] {
-    const QPoint item = popup->actionGeometry(popup->actions()[1]).center();
+    const QPoint item = popup->actionGeometry(popup->actions()[4]).center();
     SendMouse(popup->windowHandle(), QEvent::MouseMove, item);
     SendMouse(popup->windowHandle(), QEvent::MouseButtonPress, item);
     SendMouse(popup->windowHandle(), QEvent::MouseButtonRelease, item);

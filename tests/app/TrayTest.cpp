@@ -7,11 +7,14 @@
 #include <sstream>
 
 #include "AppTestSupport.h"
+#include "app/AppFollower.h"
+#include "app/FollowApplications.h"
 #include "app/MainWindow.h"
 #include "app/PowerEvents.h"
 #include "app/TrayIcon.h"
 #include "app/TrayMenu.h"
 #include "device/VirtualK510.h"
+#include "settings/RegionNumbers.h"
 #include "support/TempDir.h"
 
 namespace kestran {
@@ -39,41 +42,111 @@ TEST(Tray, CallbackDecidesByIconAndMouseMessage) {
   }
 }
 
+struct Choice {
+  TrayAction action;
+  int profile;
+  bool operator==(const Choice&) const = default;
+};
+
 TEST(Tray, MenuCommandsOfBothLanguagesReachTheirActions) {
   const struct {
     LanguageMode mode;
-    const char* show;
-    int32_t showId;
-    const char* about;
-    const char* exit;
-    int32_t exitId;
-  } cases[] = {{LanguageMode::English, "Show Window", 32801, "About", "Exit Driver", 32800},
-               {LanguageMode::Chinese, "显示窗口   ", 32837, "关于", "关闭驱动", 32838}};
+    std::vector<const char*> texts;
+    int32_t showId, exitId;
+    const char* profile;
+  } cases[] = {{LanguageMode::English,
+                {"Show Window", "Profile", "Follow applications", "Application Profiles…", "About",
+                 "Exit Driver"},
+                32801,
+                32800,
+                "Profile "},
+               {LanguageMode::Chinese,
+                {"显示窗口   ", "配置", "跟随应用程序", "应用程序配置…", "关于", "关闭驱动"},
+                32837,
+                32838,
+                "配置 "}};
   for (const auto& c : cases) {
-    std::vector<TrayAction> actions;
-    TrayIcon tray([&](TrayAction a) { actions.push_back(a); });
+    SCOPED_TRACE(IsEnglish(c.mode) ? "English" : "Chinese");
+    std::vector<Choice> choices;
+    TrayIcon tray([&](TrayAction a, int profile) { choices.push_back({a, profile}); });
     tray.BuildMenu(c.mode);
     ASSERT_NE(tray.Popup(), nullptr);
     const QList<QAction*> items = tray.Popup()->actions();
-    ASSERT_EQ(items.size(), 3);
-    EXPECT_EQ(items[0]->text(), QString::fromUtf8(c.show));
-    EXPECT_EQ(items[0]->data().toInt(), c.showId);
-    EXPECT_EQ(items[1]->text(), QString::fromUtf8(c.about));
-    EXPECT_EQ(items[1]->data().toInt(), kCommandAbout);
-    EXPECT_EQ(items[2]->text(), QString::fromUtf8(c.exit));
-    EXPECT_EQ(items[2]->data().toInt(), c.exitId);
-    items[2]->trigger();
-    items[1]->trigger();
-    items[0]->trigger();
-    EXPECT_EQ(actions, (std::vector<TrayAction>{TrayAction::ExitDriver, TrayAction::About,
-                                                TrayAction::ShowWindow}));
+    ASSERT_EQ(items.size(), 6);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i]->text(), QString::fromUtf8(c.texts[i])) << i;
+    const std::vector<int32_t> ids = {
+        c.showId,      kSubmenuItemId, kCommandFollowApplications, kCommandAppProfiles,
+        kCommandAbout, c.exitId};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(items[i]->data().toInt(), ids[i]) << i;
+    EXPECT_TRUE(items[2]->isCheckable());
+    QMenu* profiles = items[1]->menu();
+    ASSERT_NE(profiles, nullptr);
+    ASSERT_EQ(profiles->actions().size(), 5);
+    for (int p = 1; p <= 5; ++p) {
+      QAction* item = profiles->actions()[p - 1];
+      EXPECT_EQ(item->text(), QString::fromUtf8(c.profile) + QString::number(p));
+      EXPECT_TRUE(item->isCheckable());
+    }
+    // Every command once, the submenu's with its profile.
+    profiles->actions()[3]->trigger();
+    for (int i : {5, 4, 3, 2, 0}) items[i]->trigger();
+    EXPECT_EQ(choices, (std::vector<Choice>{{TrayAction::ApplyProfile, 4},
+                                            {TrayAction::ExitDriver, 0},
+                                            {TrayAction::About, 0},
+                                            {TrayAction::AppProfiles, 0},
+                                            {TrayAction::ToggleFollow, 0},
+                                            {TrayAction::ShowWindow, 0}}));
     const std::string about = AboutText(c.mode, "1.2.3");
     EXPECT_NE(about.find(WindowTitle(c.mode)), std::string::npos);
     EXPECT_NE(about.find("kestran-k510 1.2.3"), std::string::npos);
   }
-  // Commands of other menus are not the tray's.
-  EXPECT_EQ(TrayCommand(32802), TrayAction::None);
-  EXPECT_EQ(TrayCommand(0), TrayAction::None);
+  // Commands of other menus are not the tray's, nor ids beside the five profiles.
+  for (int32_t other : {32802, 0, kCommandProfileFirst - 1, kCommandProfileFirst + 5})
+    EXPECT_EQ(TrayCommand(other), TrayAction::None) << other;
+  EXPECT_EQ(TrayCommandProfile(kCommandProfileFirst + 4), 5);
+}
+
+// The check marks show the state the program gives, whatever a click on a checkable item made
+// of it, and survive a rebuild of the menu (a language switch).
+TEST(Tray, ChecksShowTheCurrentProfileAndTheFollowSwitch) {
+  TrayIcon tray([](TrayAction, int) {});  // the click changes nothing
+  tray.BuildMenu(LanguageMode::English);
+  auto checks = [&] {
+    std::string marks;
+    QMenu* popup = tray.Popup();
+    for (QAction* a : popup->actions()[1]->menu()->actions()) marks += a->isChecked() ? 'x' : '.';
+    return marks + (popup->actions()[2]->isChecked() ? " following" : "");
+  };
+  EXPECT_EQ(checks(), ".....");
+  tray.SetState({3, true}, QStringLiteral("tip"));
+  EXPECT_EQ(checks(), "..x.. following");
+  tray.Popup()->actions()[1]->menu()->actions()[2]->trigger();  // the checked one, clicked
+  tray.Popup()->actions()[2]->trigger();
+  tray.Popup()->actions()[1]->menu()->actions()[0]->trigger();
+  EXPECT_EQ(checks(), "..x.. following");
+  tray.BuildMenu(LanguageMode::Chinese);
+  EXPECT_EQ(checks(), "..x.. following");
+  tray.SetState({9, false}, QStringLiteral("tip"));  // a profile outside 1..5 checks none
+  EXPECT_EQ(checks(), ".....");
+}
+
+TEST(Tray, TheTipNamesTheProfileAndTheApplicationThatChoseIt) {
+  const struct {
+    LanguageMode mode;
+    int profile;
+    const char* application;
+    const char* tip;
+  } cases[] = {
+      {LanguageMode::English, 2, "", "KESTRAN Gaming Mouse – Profile 2"},
+      {LanguageMode::English, 5, "steam_app_1091500",
+       "KESTRAN Gaming Mouse – Profile 5 (for steam_app_1091500)"},
+      {LanguageMode::Chinese, 1, "", "KESTRAN宏编程游戏鼠标 – 配置 1"},
+      {LanguageMode::Chinese, 3, "firefox", "KESTRAN宏编程游戏鼠标 – 配置 3（跟随 firefox）"},
+      {LanguageMode::English, 0, "firefox", "KESTRAN Gaming Mouse"},  // no profile to name
+      {LanguageMode::English, 7, "", "KESTRAN Gaming Mouse"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrayTip(c.mode, c.profile, c.application), c.tip) << c.profile;
 }
 
 // A click arrives as Trigger from StatusNotifierItem hosts: it restores like a double click.
@@ -81,7 +154,7 @@ TEST(Tray, MenuCommandsOfBothLanguagesReachTheirActions) {
 // cursor position Wayland does not report.
 TEST(Tray, ClicksRestoreAndThePlatformOpensTheMenu) {
   std::vector<TrayAction> actions;
-  TrayIcon tray([&](TrayAction a) { actions.push_back(a); });
+  TrayIcon tray([&](TrayAction a, int) { actions.push_back(a); });
   tray.Activate(QSystemTrayIcon::Context);  // no menu yet: nothing to show, no crash
   EXPECT_EQ(tray.ContextMenu(), nullptr);
   tray.BuildMenu(LanguageMode::English);
@@ -194,7 +267,7 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
 
   TrayIcon& tray = window.tray();
   EXPECT_TRUE(tray.IsAdded());
-  EXPECT_EQ(tray.Tip(), QString::fromUtf8(WindowTitle(LanguageMode::Chinese)));
+  EXPECT_EQ(tray.Tip(), QString::fromStdString(TrayTip(LanguageMode::Chinese, 1, "")));
   ASSERT_NE(tray.Popup(), nullptr);
   EXPECT_EQ(tray.Popup()->actions()[0]->data().toInt(), kCommandShowWindowCn);
 
@@ -219,7 +292,7 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   window.ShowAndRestore();
   EXPECT_FALSE(window.isMinimized());
 
-  tray.Popup()->actions()[1]->trigger();  // "About" (关于)
+  tray.Popup()->actions()[4]->trigger();  // "About" (关于)
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(WindowTitle(LanguageMode::Chinese))));
   EXPECT_TRUE(messages[0].contains(QStringLiteral("kestran-k510 ")));
@@ -237,6 +310,122 @@ TEST(Tray, MainWindowIconMenuAndPowerEvents) {
   for (int i = 0; i < 100 && !core.HasEnded(); ++i) QCoreApplication::processEvents();
   EXPECT_TRUE(core.HasEnded());
   EXPECT_FALSE(tray.IsAdded());
+}
+
+class FakeWatcher : public FrontWindowWatcher {
+ public:
+  void Start() override {}
+  void Front(const char* name) {
+    emit FrontWindowChanged({WindowIdentity::Kind::Application, {name}, {}});
+  }
+};
+
+// The tray's Profile submenu goes the road of `--apply N` to the mouse; "Follow applications"
+// turns the switch of app-profiles.ini that the follower obeys; the tip and the check marks
+// follow every switch; a rule's switch waits while the window holds unsaved edits.
+TEST(Tray, TheProfileSubmenuTheFollowSwitchAndTheTipOnTheVirtualMouse) {
+  test::TempDir folder;
+  folder.Write("config.ini", "[Init]\nCurConfig=1\nVER_SEL=1\n");
+  for (const std::string language : {"EN", "CN"}) {
+    const std::string suffix = language == "EN" ? "_en" : "";
+    for (const char* name : {"skin_color", "skin_advance", "LBWarning"})
+      folder.Write("skins/INI_" + language + "/" + name + suffix + ".ini", "[BUTTONPOS]\n");
+    // Save, Cancel and Profile 2.
+    folder.Write("skins/INI_" + language + "/skin_main" + suffix + ".ini",
+                 "[BUTTONPOS]\n0=save,300,0,20,10,Save,\n2=ok,300,20,20,10,OK,\n"
+                 "5=profile,300,40,20,10,Profile 2,\n");
+    folder.Write("Macro_" + language + ".dat", "[Macros]\nmacroNum=0\n");
+  }
+  folder.Write("constMacro.dat", "[Macros]\nmacroNum=0\n");
+  test::TempDir mouse;
+  DriverCore core(
+      Paths::For(folder.path(), folder.path() + "/skins", folder.path() + "/constMacro.dat"));
+  MainWindow window(core);
+  window.SetMessagePresenter(
+      [](QWidget*, const QString& text) { ADD_FAILURE() << text.toStdString(); });
+  core.SetDeviceServices(std::make_unique<VirtualK510>(mouse.path()),
+                         std::make_unique<RecordingMouseSettings>());
+  ASSERT_TRUE(core.Start());
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
+  const size_t uploaded = LineCount(mouse.Read("reports.log"));
+  AppFollower* follower = FollowApplications(core);
+  auto watcher = std::make_unique<FakeWatcher>();
+  FakeWatcher* front = watcher.get();
+  follower->Watch(std::move(watcher));
+  window.SetFollower(follower);
+  int opened = 0;
+  QObject::connect(&window, &MainWindow::openAppProfiles, [&] { ++opened; });
+
+  TrayIcon& tray = window.tray();
+  QMenu* popup = tray.Popup();
+  QMenu* profiles = popup->actions()[1]->menu();
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 1"));
+  EXPECT_TRUE(profiles->actions()[0]->isChecked());
+
+  // The window's Save, a profile chosen there and Cancel each leave no unsaved edits; the
+  // profile chosen shows in the tray.
+  auto edit = [&] { core.settings().FIRE_TIME = core.settings().FIRE_TIME + 8; };
+  edit();
+  EXPECT_TRUE(core.ProfileEditsUnsaved());
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kSave}));
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
+  edit();
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::ProfileRegion(2)}));
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
+  EXPECT_EQ(core.CurrentProfile(), 2);
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 2"));
+  EXPECT_TRUE(profiles->actions()[1]->isChecked());
+  edit();
+  ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kOk}));
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
+
+  core.settings().FIRE_TIME = core.settings().FIRE_TIME + 1;  // an edit, dropped by the choice
+  profiles->actions()[2]->trigger();
+  EXPECT_EQ(core.CurrentProfile(), 3);
+  EXPECT_FALSE(core.ProfileEditsUnsaved());
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
+  EXPECT_EQ(LineCount(mouse.Read("reports.log")), 2 * uploaded);
+  EXPECT_NE(folder.Read("config.ini").find("CurConfig=3"), std::string::npos);
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 3"));
+  EXPECT_TRUE(profiles->actions()[2]->isChecked());
+  EXPECT_FALSE(profiles->actions()[0]->isChecked());
+
+  QAction* follow = popup->actions()[2];
+  EXPECT_FALSE(follow->isChecked());
+  follow->trigger();
+  EXPECT_TRUE(follower->rules().enabled);
+  EXPECT_TRUE(LoadAppRules(folder / kAppRulesFileName).enabled);
+  EXPECT_TRUE(follow->isChecked());
+  follow->trigger();
+  EXPECT_FALSE(LoadAppRules(folder / kAppRulesFileName).enabled);
+  EXPECT_FALSE(follow->isChecked());
+  ASSERT_TRUE(follower->SaveRules(AppRules{true, 0, {{"game", 5}}}));
+  EXPECT_TRUE(follow->isChecked());  // a change of the file shows too
+
+  // Unsaved edits hold the rule's switch; undone, the switch goes, and the tip names the game.
+  const int fire = core.settings().FIRE_TIME;
+  core.settings().FIRE_TIME = fire + 1;
+  front->Front("game");
+  ASSERT_TRUE(test::ProcessEventsUntil([&] {
+    return follower->waitingFor() == static_cast<int>(FollowPolicy::Hold::UnsavedEdits);
+  }));
+  EXPECT_EQ(core.CurrentProfile(), 3);
+  core.settings().FIRE_TIME = fire;
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return core.CurrentProfile() == 5; }));
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
+  EXPECT_EQ(LineCount(mouse.Read("reports.log")), 3 * uploaded);
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 5 (for game)"));
+  EXPECT_TRUE(profiles->actions()[4]->isChecked());
+  // The user's own choice is no rule's.
+  profiles->actions()[0]->trigger();
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN Gaming Mouse – Profile 1"));
+  ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
+
+  popup->actions()[3]->trigger();  // "Application Profiles…"
+  EXPECT_EQ(opened, 1);
+  window.SwitchLanguage(LanguageMode::Chinese);
+  EXPECT_EQ(tray.Tip(), QStringLiteral("KESTRAN宏编程游戏鼠标 – 配置 1"));
+  EXPECT_TRUE(tray.Popup()->actions()[2]->isChecked());
 }
 
 }  // namespace

@@ -74,6 +74,21 @@ screenshot() {
   /usr/bin/import -window root "$E2E_OUT/$1.png"
 }
 
+# ms_to_next_line FILE LINES CMD...: runs CMD and prints the milliseconds from just before it
+# until FILE holds more than LINES lines (polled every 2 ms, for at most 30 s). Gives the figure
+# "focus change -> first report" when CMD moves the focus and FILE is the virtual mouse's log.
+ms_to_next_line() {
+  local file=$1 lines=$2 t0 deadline=$((SECONDS + 30))
+  shift 2
+  t0=$(date +%s%N)
+  "$@" || return 1
+  until [ "$(wc -l <"$file")" -gt "$lines" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.002
+  done
+  echo $((($(date +%s%N) - t0) / 1000000))
+}
+
 # wait_until SECONDS CMD...: runs CMD every 50 ms until it succeeds; fails after SECONDS.
 wait_until() {
   local deadline=$((SECONDS + $1))

@@ -4,9 +4,13 @@
   sni_host.py serve ITEMS_FILE   the watcher and one host; each registered item's bus name is
                                  appended to ITEMS_FILE as one line
   sni_host.py menu ITEM          prints the labels of the item's menu, one a line, after asking
-                                 the menu to get ready as a host does before showing it
-  sni_host.py click ITEM LABEL   sends "clicked" to the menu entry with that label
+                                 the menu to get ready as a host does before showing it; a
+                                 submenu's entries follow it indented by two blanks, and a
+                                 checkable entry ends in " [x]" (checked) or " [ ]"
+  sni_host.py click ITEM LABEL   sends "clicked" to the menu entry with that label; a
+                                 submenu's entry is named SUBMENU/LABEL
   sni_host.py activate ITEM      a left click on the icon
+  sni_host.py tip ITEM           prints the icon's tip (the title of its ToolTip)
 
 ITEM is a bus name as registered, optionally followed by its object path.
 """
@@ -117,15 +121,23 @@ def menu_proxy(bus, item):
     return bus.get_object(item.partition("/")[0], path)
 
 
-def entries(menu):
-    menu.AboutToShow(0, dbus_interface=MENU_IFACE)
-    _, layout = menu.GetLayout(0, -1, [], dbus_interface=MENU_IFACE)
+def entries(menu, parent=0, prefix=""):
+    """(id, path, check) of each visible entry below `parent`, submenus' entries after their
+    submenu; path is "LABEL" or "SUBMENU/LABEL", check None, True or False."""
+    menu.AboutToShow(parent, dbus_interface=MENU_IFACE)
+    _, layout = menu.GetLayout(parent, 1, [], dbus_interface=MENU_IFACE)
     found = []
     for child in layout[2]:
         ident, props, _ = child
         if props.get("type", "standard") == "separator" or not props.get("visible", True):
             continue
-        found.append((int(ident), str(props.get("label", "")).replace("_", "")))
+        path = prefix + str(props.get("label", "")).replace("_", "")
+        check = None
+        if props.get("toggle-type", "") == "checkmark":
+            check = int(props.get("toggle-state", 0)) == 1
+        found.append((int(ident), path, check))
+        if props.get("children-display", "") == "submenu":
+            found.extend(entries(menu, int(ident), path + "/"))
     return found
 
 
@@ -137,11 +149,14 @@ def main():
     bus = dbus.SessionBus()
     item = sys.argv[2]
     if mode == "menu":
-        for _, label in entries(menu_proxy(bus, item)):
-            print(label)
+        for _, path, check in entries(menu_proxy(bus, item)):
+            line = "  " * path.count("/") + path.rpartition("/")[2]
+            if check is not None:
+                line += " [x]" if check else " [ ]"
+            print(line)
     elif mode == "click":
         menu = menu_proxy(bus, item)
-        for ident, label in entries(menu):
+        for ident, label, _ in entries(menu):
             if label == sys.argv[3]:
                 menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1),
                            dbus.UInt32(int(time.time())), dbus_interface=MENU_IFACE)
@@ -149,6 +164,9 @@ def main():
         sys.exit("no menu entry " + sys.argv[3])
     elif mode == "activate":
         item_proxy(bus, item).Activate(0, 0, dbus_interface=ITEM_IFACE)
+    elif mode == "tip":
+        tip = item_proxy(bus, item).Get(ITEM_IFACE, "ToolTip", dbus_interface=dbus.PROPERTIES_IFACE)
+        print(str(tip[2]))
 
 
 if __name__ == "__main__":

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Profiles follow the application in front on a wlroots compositor: headless sway (as nobody
 # when this runs as root: sway refuses root), the program on native Wayland, and two windows
-# with chosen app ids whose focus swaymsg moves.
+# with chosen app ids whose focus swaymsg moves. Prints the figure "focus change -> first report"
+# (from the swaymsg command to the virtual mouse's first report line).
 source "$(dirname "$0")/lib.sh"
 command -v sway >/dev/null || fail "sway is not installed (scripts/setup)"
 TEST_WINDOW=$(cd "$DIST/.." && pwd)/tests/kestran-test-window
@@ -26,13 +27,17 @@ on_sway() { env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$swayrt/wayl
 work=$(copy_program)
 mouse=$(mktemp -d /tmp/kestran-e2e-mouse-XXXXXX)
 sed -i -e 's/^CurConfig=.*/CurConfig=1/' -e 's/^VER_SEL=.*/VER_SEL=1/' "$work/config.ini"
-printf '[Follow]\nEnabled=1\nOtherwise=0\n[Rules]\nsteam_app_*=4\n' >"$work/app-profiles.ini"
+printf '[Follow]\nEnabled=1\nOtherwise=0\n[Rules]\nsteam_app_*=4\norg.example.viewer=2\n' \
+  >"$work/app-profiles.ini"
 KESTRAN_VIRTUAL_MOUSE=$mouse QT_LOGGING_RULES='kestran.focus.debug=true' \
   on_sway "$work/kestran-k510" --hidden >"$E2E_OUT/app.log" 2>&1 &
 PIDS+=($!)
 wait_until 30 grep -qs 'kestran.focus: in front' "$E2E_OUT/app.log" || fail "no front window seen"
 reports() { wc -l <"$mouse/reports.log"; }
 profile_is() { [ "$(sed -n 's/^CurConfig=//p' "$work/config.ini" | tr -d '\r')" = "$1" ]; }
+# The start-up upload first: a count taken in its middle would see its rest as a switch.
+wait_until 30 bash -c "[ \$(cat '$mouse/reports.log' 2>/dev/null | wc -l) -ge 21 ]" ||
+  fail "the start-up upload did not reach the mouse"
 start=$(reports)
 
 on_sway "$TEST_WINDOW" steam_app_7 >/dev/null 2>&1 &
@@ -50,4 +55,17 @@ wait_until 30 grep -q "the rule's profile is in effect already" "$E2E_OUT/app.lo
   fail "back to the game: no sign that profile 4 was found in effect"
 [ "$(reports)" -eq $((start + 21)) ] || fail "$(($(reports) - start)) reports where one upload was due"
 profile_is 4 || fail "the editor changed the profile"
+
+# Another window with a rule, then the game again by swaymsg: the figure.
+on_sway "$TEST_WINDOW" org.example.viewer >/dev/null 2>&1 &
+PIDS+=($!)
+wait_until 30 profile_is 2 || fail "the viewer's rule did not make profile 2 current"
+wait_until 30 bash -c "[ \$(wc -l <'$mouse/reports.log') -ge $((start + 42)) ]" ||
+  fail "profile 2 was not sent"
+ms=$(ms_to_next_line "$mouse/reports.log" "$((start + 42))" swaymsg -q '[app_id=steam_app_7] focus') ||
+  fail "no report after swaymsg focused the game"
+echo "figure: focus change -> first report (sway): $ms ms"
+wait_until 30 profile_is 4 || fail "the game's focus did not make profile 4 current again"
+wait_until 30 bash -c "[ \$(wc -l <'$mouse/reports.log') -ge $((start + 63)) ]" ||
+  fail "profile 4 was not sent again"
 echo "ok: profiles follow the application in front on sway"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Profiles follow the application in front on X11 (openbox names the active window): a window
 # with a rule gets its profile on the mouse, one without a rule keeps the current profile when
-# the rules say so, and the profile in effect is not sent again.
+# the rules say so, and the profile in effect is not sent again. Prints the figure "focus change
+# -> first report" (from the xdotool command to the virtual mouse's first report line).
 source "$(dirname "$0")/lib.sh"
 start_xvfb
 start_openbox || fail "no window manager"
@@ -17,6 +18,9 @@ PIDS+=($!)
 wait_until 30 grep -qs 'kestran.focus: in front' "$E2E_OUT/app.log" || fail "no front window seen"
 reports() { wc -l <"$mouse/reports.log"; }
 cur_config() { sed -n 's/^CurConfig=//p' "$work/config.ini" | tr -d '\r'; }
+# The start-up upload first: a count taken in its middle would see its rest as a switch.
+wait_until 30 bash -c "[ \$(cat '$mouse/reports.log' 2>/dev/null | wc -l) -ge 21 ]" ||
+  fail "the start-up upload did not reach the mouse"
 start=$(reports)
 
 # window NAME: an X client whose WM_CLASS instance is NAME; prints its window id.
@@ -29,7 +33,9 @@ sunny=$(window sunny)
 cloudy=$(window cloudy)
 rainy=$(window rainy)
 
-xdotool windowactivate "$sunny"
+ms=$(ms_to_next_line "$mouse/reports.log" "$start" xdotool windowactivate "$sunny") ||
+  fail "no report after sunny came to the front"
+echo "figure: focus change -> first report (X11, openbox): $ms ms"
 wait_until 30 bash -c "[ \"\$(sed -n 's/^CurConfig=//p' '$work/config.ini' | tr -d '\r')\" = 3 ]" ||
   fail "sunny's rule did not make profile 3 current (CurConfig=$(cur_config))"
 wait_until 30 bash -c "[ \$(wc -l <'$mouse/reports.log') -ge $((start + 21)) ]" ||
@@ -43,7 +49,9 @@ xdotool windowactivate "$sunny"
 wait_until 30 grep -q "the rule's profile is in effect already" "$E2E_OUT/app.log" ||
   fail "sunny again: no sign that profile 3 was found in effect"
 # Rules ignore case: RAINY matches rainy.
-xdotool windowactivate "$rainy"
+ms=$(ms_to_next_line "$mouse/reports.log" "$((start + 21))" xdotool windowactivate "$rainy") ||
+  fail "no report after rainy came to the front"
+echo "figure: focus change -> first report (X11, openbox): $ms ms"
 wait_until 30 bash -c "[ \"\$(sed -n 's/^CurConfig=//p' '$work/config.ini' | tr -d '\r')\" = 2 ]" ||
   fail "rainy's rule did not make profile 2 current (CurConfig=$(cur_config))"
 wait_until 30 bash -c "[ \$(wc -l <'$mouse/reports.log') -ge $((start + 42)) ]" ||

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A StatusNotifierItem tray (Plasma, GNOME's AppIndicator) that starts after the program: until
 # its watcher and host are on the bus, closing only minimises; then the icon registers itself,
-# its menu has the three items and each works: Show Window, About, Exit Driver. A click on the
-# icon brings the window back.
+# its menu has its items and they work: Show Window, About, Exit Driver, and the Profile
+# submenu, whose entries are checked by the current profile and apply theirs (the icon's tip then
+# names it, as after an --apply). A click on the icon brings the window back.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
@@ -22,7 +23,25 @@ wait_until 20 registered || fail "the icon never registered with the tray that c
 item=$(head -n1 "$items")
 
 labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
-[ "$labels" = $'Show Window\nAbout\nExit Driver' ] || fail "menu items: $labels"
+expected=$'Show Window\nProfile\n  Profile 1 [x]\n  Profile 2 [ ]\n  Profile 3 [ ]\n  Profile 4 [ ]
+  Profile 5 [ ]\nFollow applications [ ]\nApplication Profiles…\nAbout\nExit Driver'
+[ "$labels" = "$expected" ] || fail "menu items: $labels"
+tip_is() { [ "$("${host[@]}" tip "$item")" = "KESTRAN Gaming Mouse – Profile $1" ]; }
+wait_until 30 tip_is 1 || fail "the tip: $("${host[@]}" tip "$item")"
+sent=$(report_count "$vm")
+"${host[@]}" click "$item" "Profile/Profile 3" || fail "Profile 3 cannot be clicked"
+wait_until 30 bash -c "[ \"\$(sed -n 's/^CurConfig=//p' '$work/config.ini' | tr -d '\r')\" = 3 ]" ||
+  fail "Profile 3 did not become current"
+wait_until 30 bash -c "[ \$(wc -l <'$vm/reports.log') -ge $((sent + 21)) ]" ||
+  fail "profile 3 was not sent"
+wait_until 30 tip_is 3 || fail "the tip after Profile 3: $("${host[@]}" tip "$item")"
+labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
+grep -qx '  Profile 3 \[x\]' <<<"$labels" || fail "Profile 3 is not checked: $labels"
+# A script's --apply, answered by the running copy, shows in the tip and the menu too.
+"$work/kestran-k510" --apply 4 >/dev/null || fail "--apply 4 failed"
+wait_until 30 tip_is 4 || fail "the tip after --apply 4: $("${host[@]}" tip "$item")"
+labels=$("${host[@]}" menu "$item") || fail "the icon's menu cannot be read"
+grep -qx '  Profile 4 \[x\]' <<<"$labels" || fail "Profile 4 is not checked: $labels"
 
 hidden() { ! is_viewable "$win"; }
 press_region "$win" "$main_ini" 13

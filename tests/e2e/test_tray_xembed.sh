@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A classic XEmbed tray (trayer) that starts after the program, as at a login where the
 # program's autostart wins the race: until it comes, closing only minimises; then the icon
-# appears, closing hides to it, every right click opens the menu with its three items, and
-# each item works: About, Show Window, and Exit Driver, which ends the program at once.
+# appears, closing hides to it, every right click opens the menu, and its items work: About,
+# Show Window, and Exit Driver, which ends the program at once.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"
@@ -38,12 +38,13 @@ open_menu() {
   wait_until 30 menu_open || return 1
   others | sed -n 1p  # all of it: a reader that stops early would end `others` with SIGPIPE
 }
-# menu_item MENU N: clicks row N (0..2) of the open menu.
+# menu_item MENU N: clicks row N (0..5) of the open menu: Show Window, Profile, Follow
+# applications, Application Profiles…, About, Exit Driver.
 menu_item() {
   local x y w h
   eval "$(xdotool getwindowgeometry --shell "$1")"
   x=$((X + WIDTH / 2))
-  y=$((Y + HEIGHT * (2 * $2 + 1) / 6))
+  y=$((Y + HEIGHT * (2 * $2 + 1) / 12))
   hover_at "$x" "$y"
   xdotool click 1
 }
@@ -58,7 +59,7 @@ done
 
 # About: a box with the program's name and version.
 menu=$(open_menu) || fail "no menu for About"
-menu_item "$menu" 1
+menu_item "$menu" 4
 wait_until 30 bash -c "xdotool search --onlyvisible --name '^kestran-k510$' | grep -vx $icon | grep -q ." ||
   fail "About showed nothing"
 box=$(xdotool search --onlyvisible --name '^kestran-k510$' | grep -vx "$icon" | head -n1)
@@ -87,6 +88,6 @@ for try in 1 2 3; do
   wait_until 30 menu_closed || fail "Escape left the menu open"
 done
 menu=$(open_menu) || fail "no menu for Exit Driver"
-menu_item "$menu" 2
+menu_item "$menu" 5
 wait_gone "$app" 5
 echo "PASS"

@@ -54,8 +54,8 @@ xdotool mousemove "$ix" "$iy" click 3
 wait_until 60 menu_open || fail "the first right click opened no menu"
 menu=$(others | sed -n 1p)
 eval "$(xdotool getwindowgeometry --shell "$menu")"
-# About, the middle row: a menu that closed again has nothing there to click.
-hover_at $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+# About, row 4 of 6: a menu that closed again has nothing there to click.
+hover_at $((X + WIDTH / 2)) $((Y + HEIGHT * 9 / 12))
 xdotool click 1
 about() {
   xdotool search --onlyvisible --name '^kestran-k510$' 2>/dev/null | grep -vx -e "$icon" -e "$menu" |

@@ -157,8 +157,6 @@ TEST(FollowTexts, WaitingNamesEveryHold) {
             "saved or undone.");
   EXPECT_EQ(WaitingText(7, LanguageMode::Chinese),
             "下一次切换将等待松开鼠标按键、正在播放的宏结束、窗口中的修改已保存或撤销。");
-  EXPECT_NE(WaitingText(kUnknownHold, LanguageMode::English).find("waits until"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ TEST_F(FollowPolicyTest, SwitchesAfterTheWindowStayedInFront) {
   EXPECT_EQ(policy.Due(t0 + 299ms, 1), std::nullopt);
   EXPECT_EQ(policy.Due(t0 + 300ms, 1), 5);
   EXPECT_EQ(policy.chosenFor(), "game");
+  EXPECT_EQ(policy.chosenProfile(), 5);
   EXPECT_EQ(policy.Due(t0 + 400ms, 1), std::nullopt);  // done once
   EXPECT_EQ(policy.NextCheck(), std::nullopt);
 }
@@ -58,24 +59,38 @@ TEST_F(FollowPolicyTest, TheProfileInEffectSendsNothing) {
   policy.OnFocus(App("game"), t0);
   EXPECT_EQ(policy.Due(t0 + 300ms, 5), std::nullopt);
   EXPECT_EQ(policy.NextCheck(), std::nullopt);
+  EXPECT_EQ(policy.chosenFor(), "");  // the user's profile, not the rule's
+  // A second game whose rule agrees with the first one's: the newer game is named.
+  policy.SetRules(AppRules{true, 0, {{"game", 5}, {"other", 5}}});
+  policy.OnFocus(App("game"), t0 + 1s);
+  EXPECT_EQ(policy.Due(t0 + 2s, 1), 5);
+  policy.OnFocus(App("other"), t0 + 3s);
+  EXPECT_EQ(policy.Due(t0 + 4s, 5), std::nullopt);
+  EXPECT_EQ(policy.chosenFor(), "other");
+  EXPECT_EQ(policy.chosenProfile(), 5);
 }
 
 TEST_F(FollowPolicyTest, HoldsDelayTheSwitchUntilTheyAllEnd) {
   for (auto hold : {FollowPolicy::Hold::ButtonHeld, FollowPolicy::Hold::MacroPlaying,
                     FollowPolicy::Hold::UnsavedEdits}) {
     SCOPED_TRACE(static_cast<int>(hold));
-    policy.OnFocus(App("game"), t0);
     policy.SetHold(hold, true);
+    EXPECT_EQ(policy.waitingFor(), 0);  // a hold alone: no switch waits for it
+    policy.OnFocus(App("game"), t0);
     policy.SetHold(FollowPolicy::Hold::ButtonHeld, true);
     EXPECT_EQ(policy.NextCheck(), std::nullopt);
     EXPECT_EQ(policy.Due(t0 + 1s, 1), std::nullopt);
     EXPECT_TRUE(policy.waiting());
+    EXPECT_EQ(policy.waitingFor(),
+              static_cast<int>(hold) | static_cast<int>(FollowPolicy::Hold::ButtonHeld));
     policy.SetHold(FollowPolicy::Hold::ButtonHeld, false);
     if (hold != FollowPolicy::Hold::ButtonHeld) {
       EXPECT_EQ(policy.Due(t0 + 1s, 1), std::nullopt);  // the other hold is still on
+      EXPECT_EQ(policy.waitingFor(), static_cast<int>(hold));
       policy.SetHold(hold, false);
     }
     EXPECT_FALSE(policy.waiting());
+    EXPECT_EQ(policy.waitingFor(), 0);
     EXPECT_EQ(policy.Due(t0 + 1s, 1), 5);
   }
 }

@@ -59,6 +59,8 @@ struct RecordingActions : DispatchActions {
   void DestroyMacroControls() override { calls.push_back("DestroyControls"); }
   void RefreshMacroList() override { calls.push_back("RefreshList"); }
   void StartPreviewIfIdle() override { calls.push_back("Preview"); }
+  int settled = 0;
+  void SettingsSettled() override { ++settled; }
 
   // Calls other than repaints.
   std::vector<std::string> Actions() const {
@@ -394,6 +396,34 @@ TEST_F(InputDispatchTest, SaveWritesTheCurrentProfile) {
   settings.FIRE_TIME = 123;
   Click(Main(M::kSave));
   EXPECT_EQ(ReadProfileInt(config, "Config3", "FIRE_TIME", 5), 123);
+}
+
+// Save (on the main and the advanced page), Cancel and a profile chosen make the settings in
+// memory the file's again; edits, Apply (the core settles its upload) and the rest do not.
+TEST_F(InputDispatchTest, TheSettingsSettleOnSaveCancelAndAProfileChosen) {
+  const struct {
+    uint8_t page;
+    Point at;
+    int settled;
+  } cases[] = {
+      {Page::Main, Main(M::kSave), 1},
+      {Page::Advanced, Main(M::kSave), 1},
+      {Page::Colour, Main(M::kOk), 1},
+      {Page::Main, Main(M::ProfileRegion(2)), 1},
+      {Page::Main, Main(M::kApply), 0},
+      {Page::Main, Main(M::kFirstWheelStatus), 0},
+      {Page::Main, Main(M::kFirstStageOn), 0},
+      {Page::Advanced, Advanced(A::kFireUp), 0},
+      {Page::Colour, Colour(C::kFirstLedType), 0},
+      {Page::Main, Main(M::kImportProfile), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.page) << " at " << c.at.x << "," << c.at.y);
+    GoTo(c.page);
+    actions.settled = 0;
+    Click(c.at);
+    EXPECT_EQ(actions.settled, c.settled);
+  }
 }
 
 }  // namespace

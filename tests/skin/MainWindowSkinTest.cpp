@@ -60,6 +60,7 @@ class CountingHost : public MainWindowHost {
   void RefreshMacroList() override {}
   void StartPreviewIfIdle() override {}
   PreviewDisplay Preview() override { return {}; }
+  void SettingsSettled() override {}
   void AddMacroState(MacroDisplay&) override {}
 
   int uploads = 0;
