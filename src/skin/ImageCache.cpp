@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPainter>
+#include <algorithm>
 
 #include "settings/Diagnostics.h"
 #include "settings/FileAccess.h"
@@ -66,6 +67,12 @@ const QImage& ImageCache::Get(const QString& name) {
     }
   }
   return e.image;
+}
+
+void ImageCache::KeepOnly(const std::vector<QString>& names) {
+  std::erase_if(entries_, [&names](const auto& entry) {
+    return std::find(names.begin(), names.end(), entry.first) == names.end();
+  });
 }
 
 void DrawImagePart(QPainter& p, const QImage& image, const QRect& part) {

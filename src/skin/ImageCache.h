@@ -7,6 +7,7 @@
 
 class QPainter;
 #include <map>
+#include <vector>
 
 #include "settings/ProgramState.h"
 
@@ -31,6 +32,10 @@ class ImageCache {
   // `name` relative to the folder, starting with "/". The reference stays valid until the
   // next Get of the same name.
   const QImage& Get(const QString& name);
+  // Lets go of a decoded image (references to it end); the next Get decodes it again.
+  void Drop(const QString& name) { entries_.erase(name); }
+  // Lets go of every image but these.
+  void KeepOnly(const std::vector<QString>& names);
   int decodeCount() const { return decodes_; }
 
  private:
