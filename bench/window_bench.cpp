@@ -6,7 +6,8 @@
 // - start-up to the first paint of the main window on the virtual mouse;
 // - private memory of the portable program started on the virtual mouse, shown and hidden (see
 //   PrivateMemory).
-// Usage: window_bench [--rounds=N] (start-up and memory runs, default 5; medians are printed)
+// Usage: window_bench [--rounds=N] [--only=shape|hover|startup|memory]
+// (N start-up, hover and memory runs, default 5; medians are printed)
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -129,8 +130,8 @@ double HoverChangeMs(MainWindow& window, bool wholeWindow) {
   const double ms = TimeMs(
       [&] {
         const QPoint p = points[next++ % points.size()];
-        QMouseEvent move(QEvent::MouseMove, p, window.mapToGlobal(p), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, p, window.mapToGlobal(p), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &move);
         ++moves;
         if (wholeWindow)
@@ -148,7 +149,7 @@ double HoverChangeMs(MainWindow& window, bool wholeWindow) {
 
 // Private memory of a process from /proc/PID/smaps_rollup, in kB.
 struct Memory {
-  long anonymous = -1;  // Anonymous: what the program allocated itself (heap, images, stacks)
+  long anonymous = -1;     // Anonymous: what the program allocated itself (heap, images, stacks)
   long privatePages = -1;  // Private_Clean + Private_Dirty
   long resident = -1;      // Rss
 };
@@ -223,9 +224,13 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int rounds = 5;
-  for (int i = 1; i < argc; ++i)
-    if (std::string(argv[i]).rfind("--rounds=", 0) == 0)
-      rounds = std::max(1, std::atoi(argv[i] + 9));
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg.rfind("--rounds=", 0) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+    if (arg.rfind("--only=", 0) == 0) only = arg.substr(7);
+  }
+  const auto wanted = [&only](const char* figure) { return only.empty() || only == figure; };
   QApplication app(argc, argv);
   const QString skins = QStringLiteral(KESTRAN_DIST_DIR "/skins");
   const QImage mask(skins + "/main_mask.jpg");
@@ -238,16 +243,19 @@ int main(int argc, char** argv) {
     std::printf("skin %dx%d; load average %.2f %.2f %.2f\n", mask.width(), mask.height(), load[0],
                 load[1], load[2]);
 
-  QRegion runs, perPixel;
-  const double runsMs = TimeMs([&] { runs = ShapeFromMask(mask); }, 5);
-  const double perPixelMs = TimeMs([&] { perPixel = ShapeFromMaskPerPixel(mask); }, 1);
-  std::printf("%-36s %8.3f ms   (per pixel %.3f ms, ratio %.1fx)\n", "window shape from the mask",
-              runsMs, perPixelMs, perPixelMs / runsMs);
-  if (!(runs ^ perPixel).isEmpty()) std::printf("  REGIONS DIFFER\n");
+  if (wanted("shape")) {
+    QRegion runs, perPixel;
+    const double runsMs = TimeMs([&] { runs = ShapeFromMask(mask); }, 5);
+    const double perPixelMs = TimeMs([&] { perPixel = ShapeFromMaskPerPixel(mask); }, 1);
+    std::printf("%-36s %8.3f ms   (per pixel %.3f ms, ratio %.1fx)\n", "window shape from the mask",
+                runsMs, perPixelMs, perPixelMs / runsMs);
+    if (!(runs ^ perPixel).isEmpty()) std::printf("  REGIONS DIFFER\n");
+  }
 
   std::vector<double> startups;
   MainWindow* window = nullptr;
-  for (int i = 0; i < rounds; ++i) {
+  const int windows = wanted("startup") ? rounds : wanted("hover") ? 1 : 0;
+  for (int i = 0; i < windows; ++i) {
     const StartedWindow started = StartWindow();
     if (!started.window) {
       std::printf("the program did not start\n");
@@ -259,21 +267,25 @@ int main(int argc, char** argv) {
   }
 
   std::vector<double> changed, whole;
-  for (int i = 0; i < rounds; ++i) {  // alternating, so that the load falls on both
+  for (int i = 0; i < rounds && wanted("hover");
+       ++i) {  // alternating, so that the load falls on both
     changed.push_back(HoverChangeMs(*window, false));
     whole.push_back(HoverChangeMs(*window, true));
   }
   const double hover = Median(changed);
-  std::printf("%-36s %8.3f ms   (goal <= 0.25: %s; whole window %.3f ms, ratio %.1fx)\n",
-              "paint per hover change", hover, Verdict(hover <= 0.25), Median(whole),
-              Median(whole) / hover);
+  if (wanted("hover"))
+    std::printf("%-36s %8.3f ms   (goal <= 0.25: %s; whole window %.3f ms, ratio %.1fx)\n",
+                "paint per hover change", hover, Verdict(hover <= 0.25), Median(whole),
+                Median(whole) / hover);
   const double startup = Median(startups);
-  std::printf("%-36s %8.1f ms   (goal <= 50: %s; min %.1f, max %.1f, %d runs)\n",
-              "start-up to first paint", startup, Verdict(startup <= 50),
-              *std::min_element(startups.begin(), startups.end()),
-              *std::max_element(startups.begin(), startups.end()), rounds);
+  if (wanted("startup"))
+    std::printf("%-36s %8.1f ms   (goal <= 50: %s; min %.1f, max %.1f, %d runs)\n",
+                "start-up to first paint", startup, Verdict(startup <= 50),
+                *std::min_element(startups.begin(), startups.end()),
+                *std::max_element(startups.begin(), startups.end()), rounds);
 
   for (const bool hidden : {false, true}) {
+    if (!wanted("memory")) break;
     std::vector<double> anon, priv, rss;
     for (int i = 0; i < rounds; ++i) {
       const Memory m = PrivateMemory(hidden);

@@ -16,14 +16,15 @@ namespace kestran {
 // one-to-one at the same coordinates; parts of a rectangle outside an image draw nothing; a null
 // image draws nothing. Steps that lie wholly outside `area` are skipped (the painter's clip
 // limits the others); an empty area skips nothing.
-void ExecutePaintPlan(QPainter& p, const QImage& over, const QImage& down, ImageCache& files,
-                      const std::vector<PaintOp>& ops, const QFont& font, const QRect& area = {});
+void ExecutePaintPlan(QPainter& p, const ImageParts& over, const ImageParts& down,
+                      ImageCache& files, const std::vector<PaintOp>& ops, const QFont& font,
+                      const QRect& area = {});
 void ExecutePaintPlan(QImage& compose, const QImage& over, const QImage& down, ImageCache& files,
                       const std::vector<PaintOp>& ops, const QFont& font);
 
 // Where a label's text lands (it is not clipped to its region, and glyphs may overhang their
 // advance): the rectangle its pixels can touch.
-QRect LabelExtent(const PaintOp& label, const QFontMetrics& metrics);
+QRect LabelExtent(const PaintOp& label, const QFont& font);
 
 // The area where two plans of one page, drawn over the same normal image, can give different
 // pixels: the rectangles of the steps that are not common to both in the same order (by a
@@ -31,7 +32,7 @@ QRect LabelExtent(const PaintOp& label, const QFontMetrics& metrics);
 // pixel outside every other step ends the same. Nullopt when the plans differ in too many
 // steps to be worth comparing: take the whole window then.
 std::optional<QRegion> ChangedArea(const std::vector<PaintOp>& before,
-                                   const std::vector<PaintOp>& after, const QFontMetrics& metrics);
+                                   const std::vector<PaintOp>& after, const QFont& font);
 
 // The keyboard's focus ring around a region: a band two pixels wide just outside it, dashed in
 // yellow and black, so that it shows on any colour of the skin or the LED preview. Draws
@@ -53,10 +54,10 @@ class MainPainter {
 
   // Draws the current page within `area` (layout coordinates) with `p`, which the caller has
   // clipped to it: the normal image, then the plan. The pixels inside the area are those of a
-  // whole-page composition. Only the shown page's images stay decoded: the others are let go
-  // when the page changes.
-  void Paint(QPainter& p, const PaintInputs& in, const std::vector<PaintOp>& plan,
-             const QRect& area);
+  // whole-page composition. Only the shown page's images stay decoded (of its over and down
+  // pictures only the parts its regions show): the others are let go when the page changes.
+  void Paint(QPainter& p, const PaintInputs& in, const SkinLayouts& layouts,
+             const std::vector<PaintOp>& plan, const QRect& area);
   // The device pixel ratio of the shown page's pictures (2 with @2x files).
   qreal PageRatio(uint8_t page);
 
@@ -71,6 +72,10 @@ class MainPainter {
  private:
   // Lets go of the images of every page but `page`.
   void KeepOnlyPage(uint8_t page);
+  // What a page's plan may copy from its over and down pictures: every region of its layout and
+  // the common regions of the main layout, as non-overlapping rectangles. Only these parts of
+  // the two pictures are kept.
+  const std::vector<QRect>& PartsOf(uint8_t page, const SkinLayouts& layouts);
 
   ImageCache images_;
   QSize size_;
@@ -78,6 +83,8 @@ class MainPainter {
   QRegion paintRegion_;
   QImage compose_;
   int keptPage_ = -1;
+  std::vector<QRect> partsFrom_;  // the regions PartsOf last decomposed
+  std::vector<QRect> parts_;
 };
 
 }  // namespace kestran

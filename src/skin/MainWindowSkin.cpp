@@ -2,7 +2,6 @@
 
 #include <QColorDialog>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -113,7 +112,7 @@ void MainWindowSkin::Paint(QPaintEvent* event) {
   if (ratio == window_->devicePixelRatioF()) {
     // Straight into the window's backing store (itself off-screen, shown in one copy), only
     // where the paint is needed.
-    painter_.Paint(p, in, plan, event->rect());
+    painter_.Paint(p, in, layouts_, plan, event->rect());
   } else {
     // At a fractional scale (1.5) the @2x page is composed whole and scaled down smoothly.
     const QImage& composed = painter_.Compose(in, layouts_);
@@ -140,7 +139,7 @@ QRegion MainWindowSkin::ChangedSinceShown(const QRegion& area) {
   ShownPlan next{PlanMainWindow(in, layouts_), in.ui.CurrentPage, in.language};
   std::optional<QRegion> changed;
   if (shown_ && shown_->page == next.page && shown_->language == next.language)
-    changed = ChangedArea(shown_->plan, next.plan, QFontMetrics(LabelFont(next.language)));
+    changed = ChangedArea(shown_->plan, next.plan, LabelFont(next.language));
   // The area is repainted (or was already due): from here on the window shows the new plan.
   shown_ = std::move(next);
   return changed ? area & *changed : area;

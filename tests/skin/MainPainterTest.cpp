@@ -370,7 +370,7 @@ TEST_F(MainPainterTest, ChangedAreaIsTheStepsOnlyOnePlanHas) {
   layouts.MainLayout.labels[M::ProfileRegion(3)] = "3";
   layouts.MainLayout.regions[M::SlotHighlightRegion(M::SlotRegion(1))] = {200, 100, 30, 30};
   settings.K[1] = 2;
-  const QFontMetrics metrics(LabelFont(language));
+  const QFont metrics = LabelFont(language);
   const std::vector<PaintOp> before = Plan();
   ui.MainHover = M::SlotRegion(1);
   const std::vector<PaintOp> after = Plan();
@@ -390,6 +390,24 @@ TEST_F(MainPainterTest, ChangedAreaIsTheStepsOnlyOnePlanHas) {
   std::vector<PaintOp> moved = before;
   for (PaintOp& op : moved) op.rect.x += 1;
   EXPECT_FALSE(ChangedArea(before, moved, metrics));
+}
+
+// Only the shown page's pictures stay decoded, and of its over and down pictures only the
+// regions; the mask goes once the shape is cut.
+TEST_F(MainPainterTest, OnlyTheShownPagesPicturesStayDecoded) {
+  const qsizetype picture = qsizetype{kSkinWidth} * kSkinHeight * 4;
+  EXPECT_EQ(painter.images().heldBytes(), 0);  // the fixture built the shape
+  Paint();
+  const qsizetype mainPage = painter.images().heldBytes();
+  EXPECT_GE(mainPage, picture);      // the normal picture, whole
+  EXPECT_LT(mainPage, 2 * picture);  // and parts of the other two
+  ui.CurrentPage = Page::Advanced;
+  Paint();
+  ui.CurrentPage = Page::Main;
+  const int decodes = painter.images().decodeCount();
+  Paint();
+  EXPECT_EQ(painter.images().decodeCount(), decodes + 3);  // decoded again: they were let go
+  EXPECT_EQ(painter.images().heldBytes(), mainPage);
 }
 
 TEST_F(MainPainterTest, WindowSizeAndShapeComeFromTheMask) {

@@ -104,8 +104,8 @@ TEST_F(MainWindowSkinTest, ClicksEditSettingsAndShowInThePaint) {
 TEST_F(MainWindowSkinTest, AHoverChangeRepaintsOnlyWhatItChanges) {
   windowSkin.layouts().FunctionNames[2] = "Right Click";  // slot labels turn red when hovered
   windowSkin.layouts().MainLayout.labels[M::ProfileRegion(3)] = "3";
-  windowSkin.layouts().MainLayout.regions[M::SlotHighlightRegion(M::SlotRegion(1))] = {200, 100,
-                                                                                       30, 30};
+  windowSkin.layouts().MainLayout.regions[M::SlotHighlightRegion(M::SlotRegion(1))] = {200, 100, 30,
+                                                                                       30};
   settings.K[1] = 2;
   window.update();
   QCoreApplication::processEvents();
@@ -124,11 +124,14 @@ TEST_F(MainWindowSkinTest, AHoverChangeRepaintsOnlyWhatItChanges) {
     std::vector<int> repainted;  // regions that must be painted again
   };
   const Move moves[] = {
-      {"onto slot 1", Centre(Main(M::SlotRegion(1))),
+      {"onto slot 1",
+       Centre(Main(M::SlotRegion(1))),
        {M::SlotRegion(1), M::SlotHighlightRegion(M::SlotRegion(1))}},
-      {"to a DPI cell", Centre(Main(M::DpiCellRegion(2, 4))),
+      {"to a DPI cell",
+       Centre(Main(M::DpiCellRegion(2, 4))),
        {M::SlotRegion(1), M::SlotHighlightRegion(M::SlotRegion(1)), M::DpiCellRegion(2, 4)}},
-      {"to profile 3", Centre(Main(M::ProfileRegion(3))),
+      {"to profile 3",
+       Centre(Main(M::ProfileRegion(3))),
        {M::DpiCellRegion(2, 4), M::ProfileRegion(3)}},
       {"off every region", QPoint(5, 150), {M::ProfileRegion(3)}},
   };
@@ -154,10 +157,10 @@ TEST_F(MainWindowSkinTest, AHoverChangeRepaintsOnlyWhatItChanges) {
     for (int y = 0; y < whole.height(); ++y)
       for (int x = 0; x < whole.width(); ++x)
         if (shown.pixel(x, y) != whole.pixel(x, y)) differs += QRect(x, y, 1, 1);
-    EXPECT_TRUE(differs.isEmpty()) << "pixels differ within " << differs.boundingRect().x() << ","
-                                   << differs.boundingRect().y() << " "
-                                   << differs.boundingRect().width() << "x"
-                                   << differs.boundingRect().height();
+    EXPECT_TRUE(differs.isEmpty())
+        << "pixels differ within " << differs.boundingRect().x() << ","
+        << differs.boundingRect().y() << " " << differs.boundingRect().width() << "x"
+        << differs.boundingRect().height();
   }
 }
 
