@@ -95,7 +95,10 @@ const ImageParts& ImageCache::GetParts(const QString& name, const std::vector<QR
   for (const QRect& rect : rects) {
     const QRect r = rect.intersected(bounds);
     if (r.isEmpty()) continue;
-    QImage part = whole.copy(QRectF(r.x() * d, r.y() * d, r.width() * d, r.height() * d).toRect());
+    // Three bytes a pixel instead of four: the parts are drawn in small rectangles, where the
+    // conversion costs little.
+    QImage part = whole.copy(QRectF(r.x() * d, r.y() * d, r.width() * d, r.height() * d).toRect())
+                      .convertToFormat(QImage::Format_RGB888);
     part.setDevicePixelRatio(d);
     e->parts.parts.emplace_back(r, std::move(part));
   }
