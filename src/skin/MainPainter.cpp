@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <map>
 #include <unordered_map>
 
@@ -246,7 +247,14 @@ void MainPainter::Paint(QPainter& p, const PaintInputs& in, const SkinLayouts& l
   const PageImages names = PageImagesOf(in.ui.CurrentPage);
   const std::vector<QRect>& parts = PartsOf(in.ui.CurrentPage, layouts);
   const QImage& normal = images_.Get(QString::fromLatin1(names.normal));
-  const ImageParts& over = images_.GetParts(QString::fromLatin1(names.over), parts);
+  // The over picture only where the plan copies from it: a start's first paint (no hover yet)
+  // need not wait for its decoding (see Preload).
+  static const ImageParts kNone;
+  const bool overUsed = std::any_of(plan.begin(), plan.end(), [](const PaintOp& op) {
+    return op.kind == PaintOp::Kind::CopyOver;
+  });
+  const ImageParts& over =
+      overUsed ? images_.GetParts(QString::fromLatin1(names.over), parts) : kNone;
   const ImageParts& down = images_.GetParts(QString::fromLatin1(names.down), parts);
   p.setCompositionMode(QPainter::CompositionMode_Source);
   // Black where the normal picture does not reach (a short or missing file).
@@ -254,6 +262,15 @@ void MainPainter::Paint(QPainter& p, const PaintInputs& in, const SkinLayouts& l
     p.fillRect(area, Qt::black);
   DrawImagePart(p, normal, area);
   ExecutePaintPlan(p, over, down, images_, plan, LabelFont(in.language), area);
+}
+
+void MainPainter::Preload(uint8_t page, const SkinLayouts& layouts) {
+  KeepOnlyPage(page);
+  const PageImages names = PageImagesOf(page);
+  const std::vector<QRect>& parts = PartsOf(page, layouts);
+  images_.Get(QString::fromLatin1(names.normal));
+  images_.GetParts(QString::fromLatin1(names.over), parts);
+  images_.GetParts(QString::fromLatin1(names.down), parts);
 }
 
 const QImage& MainPainter::Compose(const PaintInputs& in, SkinLayouts& layouts) {

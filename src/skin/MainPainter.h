@@ -58,6 +58,8 @@ class MainPainter {
   // pictures only the parts its regions show): the others are let go when the page changes.
   void Paint(QPainter& p, const PaintInputs& in, const SkinLayouts& layouts,
              const std::vector<PaintOp>& plan, const QRect& area);
+  // Decodes what the page's paints may need, so that the first hover need not wait for it.
+  void Preload(uint8_t page, const SkinLayouts& layouts);
   // The device pixel ratio of the shown page's pictures (2 with @2x files).
   qreal PageRatio(uint8_t page);
 

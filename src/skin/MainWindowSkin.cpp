@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include "macro/MacroFile.h"
@@ -127,6 +128,12 @@ void MainWindowSkin::Paint(QPaintEvent* event) {
     }
   }
   if (whole) {
+    if (!preloaded_) {
+      preloaded_ = true;
+      // After the first paint: what a hover needs is decoded once the window shows.
+      QTimer::singleShot(0, window_,
+                         [this] { painter_.Preload(dispatch_.state().CurrentPage, layouts_); });
+    }
     shown_ = ShownPlan{std::move(plan), in.ui.CurrentPage, in.language};
   } else if (painter_.images().decodeCount() != decodes) {
     window_->update();  // a picture changed on disk: it shows everywhere, not only here

@@ -169,6 +169,7 @@ class MainWindowSkin : private DispatchActions {
     LanguageMode language = LanguageMode::English;
   };
   std::optional<ShownPlan> shown_;
+  bool preloaded_ = false;
   std::optional<RegionKey> focused_;
   std::function<void(const RegionKey&)> focusListener_;
   RegionsChanged changedListener_;

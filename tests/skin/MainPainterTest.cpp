@@ -397,6 +397,7 @@ TEST_F(MainPainterTest, ChangedAreaIsTheStepsOnlyOnePlanHas) {
 TEST_F(MainPainterTest, OnlyTheShownPagesPicturesStayDecoded) {
   const qsizetype picture = qsizetype{kSkinWidth} * kSkinHeight * 4;
   EXPECT_EQ(painter.images().heldBytes(), 0);  // the fixture built the shape
+  ui.MainHover = M::ProfileRegion(3);          // the over picture is drawn from too
   Paint();
   const qsizetype mainPage = painter.images().heldBytes();
   EXPECT_GE(mainPage, picture);      // the normal picture, whole
