@@ -4,7 +4,8 @@
 // - macro step timing: each gap between the reports of a 200-step macro against
 //   max(delay, 10 ms); median, p99, min (a step must never be early);
 // - idle CPU of the whole program (main window, device threads, event loop) with the window
-//   shown and hidden, and resident memory after start-up.
+//   shown and hidden, and private (Anonymous, from /proc/self/smaps_rollup) and resident memory
+//   after start-up.
 // The first two are measured on an idle machine and with a thread spinning on another core;
 // loaded, also with the action thread made real-time as the program asks RealtimeKit to (here
 // through RealtimeKit, or directly as root where it is absent; skipped when neither works).
@@ -16,6 +17,7 @@
 // and the reference's median over the rounds with their range and the ratio today/reference,
 // so a regression shows on one machine in one run, apart from the noise between runs.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -369,11 +371,12 @@ double ProcessCpuSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-long ResidentKb() {
-  std::ifstream in("/proc/self/status");
+// A field of /proc/self/smaps_rollup in kB ("Rss", "Anonymous"), -1 when absent.
+long RollupKb(const std::string& field) {
+  std::ifstream in("/proc/self/smaps_rollup");
   std::string key;
   while (in >> key) {
-    if (key == "VmRSS:") {
+    if (key == field + ":") {
       long kb = 0;
       in >> kb;
       return kb;
@@ -413,7 +416,14 @@ void IdleProgram(int seconds) {
   }
   window->show();
   QCoreApplication::processEvents();
-  const long rssKb = ResidentKb();
+  // Anonymous: what the process allocated itself (heap, pictures, stacks). Private_Clean and
+  // Private_Dirty would also count the pages of the libraries' code that no other process
+  // happens to map, which depends on the machine rather than on the program. This process holds
+  // the benchmark's own rigs too: window_bench measures the program alone.
+  const long anonymousKb = RollupKb("Anonymous");
+  const long rssKb = RollupKb("Rss");
+  std::printf("private memory after start-up: %.1f MB   goal <= 12 MB: %s\n", anonymousKb / 1024.0,
+              Verdict(anonymousKb >= 0 && anonymousKb <= 12 * 1024));
   std::printf("resident memory after start-up: %.1f MB   goal <= 60 MB: %s\n", rssKb / 1024.0,
               Verdict(rssKb <= 60 * 1024));
   std::printf("idle CPU of the whole program over %d s (goal <= 0.05 %% of one core):\n", seconds);
@@ -449,12 +459,17 @@ Figures ParseFigures(const std::string& output) {
   // Qt's expressions: GCC 12 warns falsely inside std::regex under the sanitizers.
   static const QRegularExpression kPair(R"(([a-z0-9-]+) +([+-]?[0-9]+\.[0-9]+))");
   static const QRegularExpression kMemory(R"(^resident memory after start-up: +([0-9.]+) MB)");
+  static const QRegularExpression kPrivate(R"(^private memory after start-up: +([0-9.]+) MB)");
   static const QRegularExpression kCpu(R"(^ *([0-9.]+) %)");
   Figures figures;
   std::string section;
   std::istringstream in(output);
   std::string line;
   while (std::getline(in, line)) {
+    if (const auto m = kPrivate.match(QString::fromStdString(line)); m.hasMatch()) {
+      figures.Add("private memory (Anonymous), MB", m.captured(1).toDouble());
+      continue;
+    }
     if (const auto m = kMemory.match(QString::fromStdString(line)); m.hasMatch()) {
       figures.Add("resident memory, MB", m.captured(1).toDouble());
       continue;
@@ -567,6 +582,7 @@ int CompareWithReference(const QString& reference, int rounds, int idleSeconds) 
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // as the program does (see its main)
   int idleSeconds = 30;
   int rounds = 3;
   std::string reference;

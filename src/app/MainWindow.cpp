@@ -46,7 +46,7 @@ MainWindow::MainWindow(DriverCore& core, QWidget* parent)
     return true;
   }();
   (void)accessible;
-  setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers the whole window: no erase
+  setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers all of its area: no erase
   setFocusPolicy(Qt::StrongFocus);
   skin_ = std::make_unique<MainWindowSkin>(
       this,

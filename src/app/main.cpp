@@ -1,3 +1,4 @@
+#include <malloc.h>
 #include <unistd.h>
 #include <QApplication>
 #include <QDBusConnection>
@@ -206,6 +207,10 @@ int RunWindow(int argc, char** argv, bool hidden, bool appProfiles, LanguageMode
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Pictures of the skin are decoded, cut to the parts that are drawn and let go, page by page.
+  // Blocks that large get mappings of their own, so that letting them go gives the memory back
+  // (glibc would otherwise raise this threshold after the first one and keep them in the heap).
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
   const QString folder = ExecutableFolder();

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QWindow>
 
 #include "macro/MacroFile.h"
@@ -81,29 +82,68 @@ MacroDisplay MainWindowSkin::CurrentMacroDisplay() const {
   return d;
 }
 
-void MainWindowSkin::Paint(QPaintEvent*) {
+PaintInputs MainWindowSkin::CurrentInputs(const MacroDisplay& macros) const {
+  PaintInputs in{
+      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  in.preview = host_.Preview();
+  return in;
+}
+
+void MainWindowSkin::Paint(QPaintEvent* event) {
   if (menuState_.SubmenuChosen) {
     menuState_.SubmenuChosen = false;
     CloseFunctionMenu();
   }
   const MacroDisplay macros = CurrentMacroDisplay();
-  PaintInputs in{
-      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
-  in.preview = host_.Preview();
-  const QImage& composed = painter_.Compose(in, layouts_);
+  const PaintInputs in = CurrentInputs(macros);
+  std::vector<PaintOp> plan = PlanMainWindow(in, layouts_);
+  QRegion all(window_->rect());
+  if (!window_->mask().isEmpty()) all &= window_->mask();
+  const bool whole = (all - event->region()).isEmpty();
+  const int decodes = painter_.images().decodeCount();
   QPainter p(window_);
   BeginShapedPaint(p, *window_);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  // At a fractional scale (1.5) the @2x page is scaled down to the screen: smoothly.
-  p.setRenderHint(QPainter::SmoothPixmapTransform,
-                  composed.devicePixelRatio() != window_->devicePixelRatioF());
-  p.drawImage(0, 0, composed);
+  const qreal ratio = painter_.PageRatio(in.ui.CurrentPage);
+  if (ratio == window_->devicePixelRatioF()) {
+    // Straight into the window's backing store (itself off-screen, shown in one copy), only
+    // where the paint is needed.
+    painter_.Paint(p, in, layouts_, plan, event->rect());
+  } else {
+    // At a fractional scale (1.5) the @2x page is composed whole and scaled down smoothly.
+    const QImage& composed = painter_.Compose(in, layouts_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(0, 0, composed);
+  }
   if (focused_ && window_->hasFocus()) {
     for (const ClickableRegion& c : ClickableRegions(in, layouts_)) {
       if (!(c.key == *focused_)) continue;
       DrawFocusRing(p, QRect(c.rect.x, c.rect.y, c.rect.width, c.rect.height));
     }
   }
+  if (whole) {
+    if (!preloaded_) {
+      preloaded_ = true;
+      // After the first paint: what a hover needs is decoded once the window shows.
+      QTimer::singleShot(0, window_,
+                         [this] { painter_.Preload(dispatch_.state().CurrentPage, layouts_); });
+    }
+    shown_ = ShownPlan{std::move(plan), in.ui.CurrentPage, in.language};
+  } else if (painter_.images().decodeCount() != decodes) {
+    window_->update();  // a picture changed on disk: it shows everywhere, not only here
+  }
+}
+
+QRegion MainWindowSkin::ChangedSinceShown(const QRegion& area) {
+  const MacroDisplay macros = CurrentMacroDisplay();
+  const PaintInputs in = CurrentInputs(macros);
+  ShownPlan next{PlanMainWindow(in, layouts_), in.ui.CurrentPage, in.language};
+  std::optional<QRegion> changed;
+  if (shown_ && shown_->page == next.page && shown_->language == next.language)
+    changed = ChangedArea(shown_->plan, next.plan, LabelFont(next.language));
+  // The area is repainted (or was already due): from here on the window shows the new plan.
+  shown_ = std::move(next);
+  return changed ? area & *changed : area;
 }
 
 std::vector<ClickableRegion> MainWindowSkin::Regions() const {
@@ -225,8 +265,12 @@ void MainWindowSkin::Invalidate(RepaintArea area) {
   const QRegion region = area == RepaintArea::PaintRegion && !painter_.paintRegion().isEmpty()
                              ? painter_.paintRegion()
                              : QRegion(window_->rect());
-  pending_ += region;
-  window_->update(region);
+  // Only what differs from what the window shows: a hover change repaints the regions it
+  // changes, not the whole window.
+  const QRegion changed = ChangedSinceShown(region);
+  if (changed.isEmpty()) return;
+  pending_ += changed;
+  window_->update(changed);
 }
 
 void MainWindowSkin::PaintNow() {

@@ -157,6 +157,11 @@ class MainWindowSkin : private DispatchActions {
   void StartPreviewIfIdle() override;
   void SettingsSettled() override;
 
+  PaintInputs CurrentInputs(const MacroDisplay& macros) const;
+  // What of `area` a repaint must cover to bring the window from the plan it shows to the
+  // current one; remembers the current one as shown.
+  QRegion ChangedSinceShown(const QRegion& area);
+
   QWidget* window_;
   MainWindowRecords records_;
   MainWindowHost& host_;
@@ -167,6 +172,15 @@ class MainWindowSkin : private DispatchActions {
   MenuContext menuContext_;
   QPointer<FunctionMenuWindow> menu_;
   QRegion pending_;
+  // The plan the window shows once the invalidated area is painted (none before the first
+  // whole paint): invalidations repaint only what differs from it.
+  struct ShownPlan {
+    std::vector<PaintOp> plan;
+    uint8_t page = 0;
+    LanguageMode language = LanguageMode::English;
+  };
+  std::optional<ShownPlan> shown_;
+  bool preloaded_ = false;
   std::optional<RegionKey> focused_;
   std::function<void(const RegionKey&)> focusListener_;
   RegionsChanged changedListener_;

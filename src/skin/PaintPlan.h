@@ -57,6 +57,12 @@ struct PaintOp {
   uint32_t colour = 0;  // 0xRRGGBB
   std::string text;     // Label: UTF-8; CopyFile: the file name
   bool leftAligned = false;
+
+  bool operator==(const PaintOp& o) const {
+    return kind == o.kind && rect.x == o.rect.x && rect.y == o.rect.y &&
+           rect.width == o.rect.width && rect.height == o.rect.height && colour == o.colour &&
+           leftAligned == o.leftAligned && text == o.text;
+  }
 };
 
 // Page images, relative to the skins folder.

@@ -363,6 +363,54 @@ TEST(WindowShape, PaintRegionCutsFourBoxesButNotTheRepeatBox) {
   EXPECT_FALSE(paint.contains(QPoint(85, 5)));
 }
 
+// Between two plans of a page only the steps that are not common to both, in order, count:
+// for a hover change that is the hovered regions and the label that changes colour.
+TEST_F(MainPainterTest, ChangedAreaIsTheStepsOnlyOnePlanHas) {
+  layouts.FunctionNames[2] = "Right";
+  layouts.MainLayout.labels[M::ProfileRegion(3)] = "3";
+  layouts.MainLayout.regions[M::SlotHighlightRegion(M::SlotRegion(1))] = {200, 100, 30, 30};
+  settings.K[1] = 2;
+  const QFont metrics = LabelFont(language);
+  const std::vector<PaintOp> before = Plan();
+  ui.MainHover = M::SlotRegion(1);
+  const std::vector<PaintOp> after = Plan();
+  PaintOp label;
+  for (const PaintOp& op : before)
+    if (op.kind == PaintOp::Kind::Label && op.text == "Right") label = op;
+  ASSERT_EQ(label.text, "Right");
+  const SkinRegion& slot = Main(M::SlotRegion(1));
+  const QRegion expected = QRegion(slot.x, slot.y, slot.width, slot.height) +
+                           QRect(200, 100, 30, 30) + LabelExtent(label, metrics);
+  const std::optional<QRegion> changed = ChangedArea(before, after, metrics);
+  ASSERT_TRUE(changed);
+  EXPECT_TRUE((*changed ^ expected).isEmpty());
+  EXPECT_TRUE(ChangedArea(after, after, metrics)->isEmpty());
+  EXPECT_TRUE((*ChangedArea(after, before, metrics) ^ expected).isEmpty());
+  // Too different to be worth comparing: the caller repaints everything.
+  std::vector<PaintOp> moved = before;
+  for (PaintOp& op : moved) op.rect.x += 1;
+  EXPECT_FALSE(ChangedArea(before, moved, metrics));
+}
+
+// Only the shown page's pictures stay decoded, and of its over and down pictures only the
+// regions; the mask goes once the shape is cut.
+TEST_F(MainPainterTest, OnlyTheShownPagesPicturesStayDecoded) {
+  const qsizetype picture = qsizetype{kSkinWidth} * kSkinHeight * 4;
+  EXPECT_EQ(painter.images().heldBytes(), 0);  // the fixture built the shape
+  ui.MainHover = M::ProfileRegion(3);          // the over picture is drawn from too
+  Paint();
+  const qsizetype mainPage = painter.images().heldBytes();
+  EXPECT_GE(mainPage, picture);      // the normal picture, whole
+  EXPECT_LT(mainPage, 2 * picture);  // and parts of the other two
+  ui.CurrentPage = Page::Advanced;
+  Paint();
+  ui.CurrentPage = Page::Main;
+  const int decodes = painter.images().decodeCount();
+  Paint();
+  EXPECT_EQ(painter.images().decodeCount(), decodes + 3);  // decoded again: they were let go
+  EXPECT_EQ(painter.images().heldBytes(), mainPage);
+}
+
 TEST_F(MainPainterTest, WindowSizeAndShapeComeFromTheMask) {
   EXPECT_EQ(painter.size(), QSize(kSkinWidth, kSkinHeight));
   EXPECT_FALSE(painter.windowShape().contains(QPoint(0, 5)));

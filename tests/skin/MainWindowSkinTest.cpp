@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include "skin/MainWindowSkin.h"
@@ -25,9 +26,13 @@ struct NullShell : ShellServices {
 class ForwardingWindow : public QWidget {
  public:
   MainWindowSkin* skin = nullptr;
+  QRegion painted;  // what the paints since it was last cleared covered
 
  protected:
-  void paintEvent(QPaintEvent* e) override { skin->Paint(e); }
+  void paintEvent(QPaintEvent* e) override {
+    painted += e->region();
+    skin->Paint(e);
+  }
   void mouseMoveEvent(QMouseEvent* e) override { skin->MouseMove(e); }
   void mousePressEvent(QMouseEvent* e) override { skin->MousePress(e); }
   void mouseReleaseEvent(QMouseEvent* e) override { skin->MouseRelease(e); }
@@ -112,6 +117,71 @@ TEST_F(MainWindowSkinTest, ClicksEditSettingsAndShowInThePaint) {
   EXPECT_EQ(shot.pixel(cell.x + 1, cell.y + 1), QColor::fromRgb(settings.StageColour[2]).rgb());
   const SkinRegion& profile = Main(M::ProfileRegion(1));  // the current profile
   EXPECT_EQ(shot.pixelColor(profile.x + 7, profile.y + 1), kDown);
+}
+
+// A hover change repaints the regions it changes (the hovered regions and their labels), not
+// the whole window, and what the window then shows equals a whole paint of the new state.
+TEST_F(MainWindowSkinTest, AHoverChangeRepaintsOnlyWhatItChanges) {
+  windowSkin.layouts().FunctionNames[2] = "Right Click";  // slot labels turn red when hovered
+  windowSkin.layouts().MainLayout.labels[M::ProfileRegion(3)] = "3";
+  windowSkin.layouts().MainLayout.regions[M::SlotHighlightRegion(M::SlotRegion(1))] = {200, 100, 30,
+                                                                                       30};
+  settings.K[1] = 2;
+  window.update();
+  QCoreApplication::processEvents();
+  // render() draws the part of a region inside the mask with that part's top left at the
+  // offset given.
+  const auto render = [this](QImage& target, const QRegion& region) {
+    const QRegion part = region & window.mask();
+    window.render(&target, part.boundingRect().topLeft(), part);
+  };
+  QImage shown(window.size(), QImage::Format_RGB32);
+  shown.fill(Qt::magenta);  // outside the mask
+  render(shown, window.rect());
+  struct Move {
+    const char* what;
+    QPoint to;
+    std::vector<int> repainted;  // regions that must be painted again
+  };
+  const Move moves[] = {
+      {"onto slot 1",
+       Centre(Main(M::SlotRegion(1))),
+       {M::SlotRegion(1), M::SlotHighlightRegion(M::SlotRegion(1))}},
+      {"to a DPI cell",
+       Centre(Main(M::DpiCellRegion(2, 4))),
+       {M::SlotRegion(1), M::SlotHighlightRegion(M::SlotRegion(1)), M::DpiCellRegion(2, 4)}},
+      {"to profile 3",
+       Centre(Main(M::ProfileRegion(3))),
+       {M::DpiCellRegion(2, 4), M::ProfileRegion(3)}},
+      {"off every region", QPoint(5, 150), {M::ProfileRegion(3)}},
+  };
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.what);
+    window.painted = QRegion();
+    Send(&window, QEvent::MouseMove, m.to);
+    QCoreApplication::processEvents();
+    for (int k : m.repainted) {
+      const SkinRegion& r = Main(k);
+      EXPECT_TRUE((QRegion(r.x, r.y, r.width, r.height) - window.painted).isEmpty()) << k;
+    }
+    int area = 0;
+    for (const QRect& r : window.painted) area += r.width() * r.height();
+    EXPECT_LT(area, kSkinWidth * kSkinHeight / 8);
+    // The same partial paint onto what the window showed gives the whole paint's pixels.
+    render(shown, QRegion(window.painted));
+    QImage whole(window.size(), QImage::Format_RGB32);
+    whole.fill(Qt::magenta);
+    render(whole, window.rect());
+    ASSERT_EQ(shown.size(), whole.size());
+    QRegion differs;
+    for (int y = 0; y < whole.height(); ++y)
+      for (int x = 0; x < whole.width(); ++x)
+        if (shown.pixel(x, y) != whole.pixel(x, y)) differs += QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isEmpty())
+        << "pixels differ within " << differs.boundingRect().x() << ","
+        << differs.boundingRect().y() << " " << differs.boundingRect().width() << "x"
+        << differs.boundingRect().height();
+  }
 }
 
 TEST_F(MainWindowSkinTest, MenuClosesOnAMainPagePressAndAfterASubmenuChoice) {
