@@ -29,10 +29,17 @@ start_xvfb() {
   for n in ${KESTRAN_XVFB_DISPLAYS:-$(seq 150 250)}; do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
     Xvfb ":$n" -screen 0 "$size" -nolisten tcp >/dev/null 2>&1 &
-    PIDS+=($!)
+    local pid=$!
+    PIDS+=($pid)
     export DISPLAY=":$n"
     for _ in $(seq 100); do
-      xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+      # Ours only: a test starting beside this one may have taken the same number first (then
+      # our server ends at once and the other's answers).
+      kill -0 "$pid" 2>/dev/null || break
+      if xdotool getdisplaygeometry >/dev/null 2>&1; then
+        [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$pid" ] && return 0
+        break
+      fi
       sleep 0.05
     done
   done
