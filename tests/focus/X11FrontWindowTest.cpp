@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -32,12 +33,16 @@ class X11FrontWindowTest : public ::testing::Test {
         QStandardPaths::findExecutable("xlogo").isEmpty())
       GTEST_SKIP() << "needs Xvfb and xlogo";
     for (int attempt = 0; attempt < 5 && !c_; ++attempt) {
-      display_ = ":" + QByteArray::number(200 + (::getpid() + attempt * 7) % 300);
+      // Numbers above the e2e tests' (150-250), which may run beside this test.
+      const int number = 300 + (::getpid() + attempt * 7) % 200;
+      display_ = ":" + QByteArray::number(number);
       xvfb_.start("Xvfb", {QString::fromLatin1(display_), "-nolisten", "tcp"});
       ASSERT_TRUE(xvfb_.waitForStarted());
       ProcessEventsUntil([&] {
         xcb_connection_t* c = xcb_connect(display_.constData(), nullptr);
-        if (!xcb_connection_has_error(c)) {
+        // Only our server: when another took the number first, ours ends and theirs answers
+        // (this test sets the root's active window, which that server's user would see).
+        if (!xcb_connection_has_error(c) && ServerIsOurs(number)) {
           c_ = c;
           return true;
         }
@@ -49,6 +54,12 @@ class X11FrontWindowTest : public ::testing::Test {
     ASSERT_TRUE(c_) << "no X server";
     root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
     active_ = Atom("_NET_ACTIVE_WINDOW");
+  }
+  // The display's lock file names the server that holds it.
+  bool ServerIsOurs(int number) const {
+    QFile lock(QStringLiteral("/tmp/.X%1-lock").arg(number));
+    return xvfb_.state() == QProcess::Running && lock.open(QIODevice::ReadOnly) &&
+           lock.readAll().trimmed().toLongLong() == xvfb_.processId();
   }
   void TearDown() override {
     if (client_.state() != QProcess::NotRunning) client_.kill(), client_.waitForFinished();
