@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "skin/MainWindowSkin.h"
+#include "skin/MenuDialogs.h"
 #include "skin/SkinAccessible.h"
 #include "skin/TestSkin.h"
 
@@ -35,12 +36,20 @@ class ForwardingWindow : public QWidget {
 
 using test::Click;
 using test::Send;
+// The modal dialog open now: one of Qt's, or the warning (modal by its own means).
+QWidget* OpenDialog() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<WarningDialog*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
+
 // Counts uploads, and the dialogs announced while none is open yet.
 MainWindowHost CountingHost(int* uploads, int* dialogsAhead) {
   MainWindowHost host;
   host.uploadSettings = [uploads] { ++*uploads; };
   host.beforeDialog = [dialogsAhead] {
-    if (!QApplication::activeModalWidget()) ++*dialogsAhead;
+    if (!OpenDialog()) ++*dialogsAhead;
   };
   return host;
 }
@@ -123,7 +132,7 @@ TEST_F(MainWindowSkinTest, TheColourChooserAndTheWarningAreAnnouncedBeforeTheyOp
   QTimer closer;
   int closed = 0;
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (QWidget* modal = OpenDialog()) {
       modal->close();
       ++closed;
     }
