@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
+#include <memory>
 #include <optional>
 
 #include "skin/MainPainter.h"
@@ -145,6 +146,14 @@ class ModalInput : public QObject {
   explicit ModalInput(WarningDialog* dialog) : dialog_(dialog) { qApp->installEventFilter(this); }
   ~ModalInput() override { qApp->removeEventFilter(this); }
 
+  // Hands the last release kept from another window to it, once the warning is over: the click
+  // that opened the warning went down there, and until its release arrives Qt keeps giving that
+  // window's widget the pointer moves meant for other windows (the menu opening next).
+  void DeliverKeptRelease() {
+    if (!keptWindow_ || !kept_) return;
+    QCoreApplication::postEvent(keptWindow_, kept_.release());
+  }
+
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (!dialog_) return false;
     switch (event->type()) {
@@ -162,6 +171,15 @@ class ModalInput : public QObject {
       case QEvent::MouseButtonRelease:
       case QEvent::MouseButtonDblClick:
       case QEvent::MouseMove:
+        if (watched == dialog_->windowHandle()) {
+          // Straight to the warning: the click that opened it went down on the window behind,
+          // and Qt would hand the warning's moves to that window until a button goes down.
+          QCoreApplication::sendEvent(dialog_, event);
+          return true;
+        }
+        if (InPopupMenu(watched) || InDialog(watched)) return false;
+        if (event->type() == QEvent::MouseButtonRelease) NoteRelease(watched, event);
+        return true;
       case QEvent::Wheel:
       case QEvent::ContextMenu:
       case QEvent::TouchBegin:
@@ -196,7 +214,19 @@ class ModalInput : public QObject {
     return top && top == dialog_->windowHandle();
   }
 
+  void NoteRelease(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWindow*>(watched);  // once per release, on its window
+    if (!window) return;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    keptWindow_ = window;
+    kept_ = std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, mouse->position(),
+                                          mouse->scenePosition(), mouse->globalPosition(),
+                                          mouse->button(), mouse->buttons(), mouse->modifiers());
+  }
+
   QPointer<WarningDialog> dialog_;
+  QPointer<QWindow> keptWindow_;
+  std::unique_ptr<QMouseEvent> kept_;
 };
 
 // One of the warning's two choices for screen readers: a button named by its label.
@@ -543,6 +573,7 @@ int WarningDialog::exec() {
   show();
   NotifyFocus();
   if (isVisible()) loop.exec(QEventLoop::DialogExec);
+  modal.DeliverKeptRelease();
   return self ? result() : 2;  // taken away unanswered: nothing was confirmed
 }
 
