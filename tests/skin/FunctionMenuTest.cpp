@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <QtTest/QTest>
 #include <cstdio>
+#include <functional>
 
 #include "skin/MenuDialogs.h"
 #include "skin/TestSkin.h"
@@ -610,6 +611,39 @@ TEST_F(FunctionMenuTest, WarningForScreenReaders) {
   });
   QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });
   EXPECT_EQ(dialog.exec(), 1);
+}
+
+// A click on a button field opens the warning from inside its press: the click's release comes
+// while the warning shows. A click on OK still answers it, and the field's window gets that
+// release once the warning is over (Qt gave it every pointer move until then).
+struct WarningOpener : InputCounter {
+  using InputCounter::InputCounter;
+  std::function<void()> onPress;
+  int releases = 0;
+  void mousePressEvent(QMouseEvent*) override { onPress(); }
+  void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+TEST_F(FunctionMenuTest, WarningOpenedByAClickTakesTheNextClick) {
+  WriteWarningSkin(skin, layouts);
+  WarningOpener opener;
+  opener.setGeometry(0, 0, 100, 100);
+  opener.show();
+  int result = 0;
+  opener.onPress = [&] {
+    WarningDialog dialog(context, opener.mapToGlobal(QPoint(0, 100)), &opener);
+    QTimer::singleShot(0, &dialog, [&] {
+      QTest::mouseRelease(opener.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+      QTest::mouseMove(dialog.windowHandle(), QPoint(30, 70));
+      QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(31, 70));
+    });
+    QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });
+    result = dialog.exec();
+  };
+  QTest::mousePress(opener.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  EXPECT_EQ(result, 1);
+  for (int i = 0; i < 100 && opener.releases == 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(opener.releases, 1);
 }
 
 }  // namespace
