@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyleOptionMenuItem>
 #include <QWindow>
+#include <memory>
 #include <optional>
 
 namespace kestran {
@@ -102,9 +103,94 @@ class OutsidePressCatcher : public QObject {
   bool released_ = false;
 };
 
+// Sees that a replayed press gets its release. Under X11 the release of a click that closes a
+// menu can be lost: when the menu has already given up its pointer grab (closing on the press)
+// the server hands the release to no one, and the widget that got the replayed press would keep
+// every later pointer move (Qt sends them to the widget a button went down on), so the window's
+// hover stayed where it was and the next click acted on that. So the first pointer event that
+// shows the button up without its release brings the release to the window first, where the
+// pointer was last seen with the button down (a click's release comes before it moves); a release
+// that comes to another of the program's windows (the menu's) is brought to the window instead,
+// and one that comes before the replayed press is delivered goes after it.
+class ReleaseAfterReplay : public QObject {
+ public:
+  ReleaseAfterReplay(QWidget& window, QMouseEvent* replayed)
+      : QObject(&window),
+        window_(window.windowHandle()),
+        replayed_(replayed),
+        button_(replayed->button()),
+        modifiers_(replayed->modifiers()),
+        last_(replayed->position()) {
+    qApp->installEventFilter(this);
+  }
+  ~ReleaseAfterReplay() override { qApp->removeEventFilter(this); }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+        type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove)
+      return false;
+    auto* handle = qobject_cast<QWindow*>(watched);  // once per event, on its window
+    if (!handle || done_) return false;
+    if (!window_) return Finish();
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (!delivered_) {
+      if (event == replayed_) {
+        delivered_ = true;
+        if (releasedEarly_) {
+          PostRelease(last_);
+          return Finish(false);
+        }
+      } else if (type == QEvent::MouseButtonRelease && mouse->button() == button_) {
+        releasedEarly_ = true;
+        return true;
+      }
+      return false;
+    }
+    if (type == QEvent::MouseButtonRelease && mouse->button() == button_) {
+      if (handle == window_) return Finish(false);  // the real one, where it belongs
+      SendRelease(window_->mapFromGlobal(mouse->globalPosition()));
+      return Finish(true);
+    }
+    if (mouse->buttons() & button_) {  // still held: a drag from the replayed press
+      last_ = window_->mapFromGlobal(mouse->globalPosition());
+      return false;
+    }
+    SendRelease(last_);
+    return Finish(false);
+  }
+
+ private:
+  QMouseEvent* Release(QPointF local) const {
+    return new QMouseEvent(QEvent::MouseButtonRelease, local, local, window_->mapToGlobal(local),
+                           button_, Qt::NoButton, modifiers_);
+  }
+  void PostRelease(QPointF local) { QCoreApplication::postEvent(window_, Release(local)); }
+  void SendRelease(QPointF local) {
+    done_ = true;  // the release passes this filter untouched
+    std::unique_ptr<QMouseEvent> release(Release(local));
+    QCoreApplication::sendEvent(window_, release.get());
+  }
+  // Ends the watch; returns whether the event at hand is kept from its receiver.
+  bool Finish(bool swallow = false) {
+    done_ = true;
+    deleteLater();
+    return swallow;
+  }
+
+  QPointer<QWindow> window_;
+  const QEvent* replayed_;
+  Qt::MouseButton button_;
+  Qt::KeyboardModifiers modifiers_;
+  QPointF last_;  // in the window
+  bool delivered_ = false;
+  bool releasedEarly_ = false;
+  bool done_ = false;
+};
+
 // Sends a press noted while a menu was open to the window, as the toolkit sends a press: the
 // widget under it takes the focus when it takes focus by click, then gets the press, and its
-// release when that came already.
+// release when that came already (else ReleaseAfterReplay sees that it follows).
 void ReplayPress(QWidget& window, const OutsidePressCatcher::Press& press, bool released) {
   QWindow* handle = window.windowHandle();
   if (!handle || !window.isVisible()) return;
@@ -118,10 +204,11 @@ void ReplayPress(QWidget& window, const OutsidePressCatcher::Press& press, bool 
     }
   }
   // Posted, so that it comes after what closing the menu still has to do.
-  QCoreApplication::postEvent(
-      handle, new QMouseEvent(QEvent::MouseButtonPress, press.local, press.local,
-                              handle->mapToGlobal(press.local), press.button, press.buttons,
-                              press.modifiers));
+  auto* replayed = new QMouseEvent(QEvent::MouseButtonPress, press.local, press.local,
+                                   handle->mapToGlobal(press.local), press.button, press.buttons,
+                                   press.modifiers);
+  if (!released) new ReleaseAfterReplay(window, replayed);
+  QCoreApplication::postEvent(handle, replayed);
   if (released)
     QCoreApplication::postEvent(
         handle, new QMouseEvent(QEvent::MouseButtonRelease, press.local, press.local,

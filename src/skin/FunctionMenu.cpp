@@ -144,4 +144,18 @@ int WarningHoverAt(const SkinLayout& warning, int x, int y) {
   return kNoRegion;
 }
 
+WarningKeyStep WarningKeyPress(int focus, WarningKey key) {
+  focus = focus == 2 ? 2 : 1;
+  switch (key) {
+    case WarningKey::Next:
+    case WarningKey::Previous:
+      return {3 - focus, 0};
+    case WarningKey::Choose:
+      return {focus, focus};
+    case WarningKey::Cancel:
+      return {focus, 2};
+  }
+  return {focus, 0};
+}
+
 }  // namespace kestran

@@ -65,4 +65,17 @@ MenuKeyStep MenuKeyPress(MenuKeyState state, MenuKey key, int macroNum);
 // 1 over warning region 0, else 2 over region 1, else 255.
 int WarningHoverAt(const SkinLayout& warning, int x, int y);
 
+// The keyboard in the warning window, whose focus is on one of its two choices: 1 (confirm, where
+// it starts) or 2 (cancel).
+enum class WarningKey { Next, Previous, Choose, Cancel };
+
+struct WarningKeyStep {
+  int focus = 1;   // after the key
+  int result = 0;  // the window's answer, 1 or 2, when the key ends it; else 0
+};
+
+// Next and Previous move to the other choice (with two, both ways lead there); Choose answers
+// with the focused choice; Cancel answers 2 wherever the focus is.
+WarningKeyStep WarningKeyPress(int focus, WarningKey key);
+
 }  // namespace kestran

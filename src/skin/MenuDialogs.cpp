@@ -1,13 +1,18 @@
 #include "skin/MenuDialogs.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QWindow>
+#include <memory>
 #include <optional>
 
+#include "skin/MainPainter.h"
 #include "skin/WindowShape.h"
 
 namespace kestran {
@@ -110,6 +115,218 @@ std::optional<MenuKey> MenuKeyOf(const QKeyEvent& event) {
     default:
       return std::nullopt;
   }
+}
+
+std::optional<WarningKey> WarningKeyOf(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+      return WarningKey::Next;
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+      return WarningKey::Previous;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      // The Space that opened the warning on a button field may still be held.
+      return event.isAutoRepeat() ? std::nullopt : std::optional(WarningKey::Choose);
+    case Qt::Key_Escape:
+      return WarningKey::Cancel;
+    default:
+      return std::nullopt;
+  }
+}
+
+// The warning's modality (see WarningDialog::exec): an application-wide filter, so it sees the
+// events of every window before Qt hands them on to widgets.
+class ModalInput : public QObject {
+ public:
+  explicit ModalInput(WarningDialog* dialog) : dialog_(dialog) { qApp->installEventFilter(this); }
+  ~ModalInput() override { qApp->removeEventFilter(this); }
+
+  // Hands the last release kept from another window to it, once the warning is over: the click
+  // that opened the warning went down there, and until its release arrives Qt keeps giving that
+  // window's widget the pointer moves meant for other windows (the menu opening next).
+  void DeliverKeptRelease() {
+    if (!keptWindow_ || !kept_) return;
+    QCoreApplication::postEvent(keptWindow_, kept_.release());
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!dialog_) return false;
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+        if (InPopupMenu(watched)) return false;
+        if (event->type() == QEvent::ShortcutOverride) {
+          event->accept();  // no shortcut acts either
+        } else if (event->type() == QEvent::KeyPress) {
+          dialog_->KeyPressed(*static_cast<QKeyEvent*>(event));
+        }
+        return true;
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::MouseMove:
+        if (watched == dialog_->windowHandle()) {
+          // Straight to the warning: the click that opened it went down on the window behind,
+          // and Qt would hand the warning's moves to that window until a button goes down.
+          QCoreApplication::sendEvent(dialog_, event);
+          return true;
+        }
+        if (InPopupMenu(watched) || InDialog(watched)) return false;
+        if (event->type() == QEvent::MouseButtonRelease) NoteRelease(watched, event);
+        return true;
+      case QEvent::Wheel:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletPress:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+        return !InPopupMenu(watched) && !InDialog(watched);
+      default:
+        return false;
+    }
+  }
+
+ private:
+  // The top-level platform window an event for `watched` belongs to.
+  static QWindow* TopWindowOf(QObject* watched) {
+    if (auto* window = qobject_cast<QWindow*>(watched)) {
+      while (window->parent()) window = window->parent();
+      return window;
+    }
+    if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window()->windowHandle();
+    return nullptr;
+  }
+  static bool InPopupMenu(QObject* watched) {
+    const QWindow* top = TopWindowOf(watched);
+    return top && top->type() == Qt::Popup;
+  }
+  bool InDialog(QObject* watched) const {
+    if (auto* widget = qobject_cast<QWidget*>(watched)) return widget->window() == dialog_;
+    const QWindow* top = TopWindowOf(watched);
+    return top && top == dialog_->windowHandle();
+  }
+
+  void NoteRelease(QObject* watched, QEvent* event) {
+    auto* window = qobject_cast<QWindow*>(watched);  // once per release, on its window
+    if (!window) return;
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    keptWindow_ = window;
+    kept_ = std::make_unique<QMouseEvent>(QEvent::MouseButtonRelease, mouse->position(),
+                                          mouse->scenePosition(), mouse->globalPosition(),
+                                          mouse->button(), mouse->buttons(), mouse->modifiers());
+  }
+
+  QPointer<WarningDialog> dialog_;
+  QPointer<QWindow> keptWindow_;
+  std::unique_ptr<QMouseEvent> kept_;
+};
+
+// One of the warning's two choices for screen readers: a button named by its label.
+class WarningChoiceAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+ public:
+  WarningChoiceAccessible(WarningDialog* dialog, const MenuContext& context, int choice)
+      : dialog_(dialog), ctx_(context), choice_(choice) {}
+
+  bool isValid() const override { return !dialog_.isNull(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return dialog_ ? dialog_->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return dialog_ ? QAccessible::queryAccessibleInterface(dialog_.data()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QString text(QAccessible::Text t) const override {
+    if (t != QAccessible::Name) return {};
+    return QString::fromStdString(ctx_.layouts.WarningLayout.Label(choice_ - 1));
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!dialog_) return {};
+    const SkinRegion& r = ctx_.layouts.WarningLayout.Region(choice_ - 1);
+    return QRect(dialog_->mapToGlobal(QPoint(r.x, r.y)), QSize(r.width, r.height));
+  }
+  QAccessible::Role role() const override { return QAccessible::Button; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    s.focusable = true;
+    s.focused = dialog_ && dialog_->isVisible() && dialog_->focusedChoice() == choice_;
+    s.invisible = !dialog_ || !dialog_->isVisible();
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this)
+                                                : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction()}; }
+  void doAction(const QString& name) override {
+    if (name != pressAction() || !dialog_) return;
+    // Later, from the event loop: the screen reader's call is answered first.
+    QPointer<WarningDialog> dialog = dialog_;
+    const int choice = choice_;
+    QMetaObject::invokeMethod(
+        dialog_.data(),
+        [dialog, choice] {
+          if (dialog && dialog->isVisible()) dialog->done(choice);
+        },
+        Qt::QueuedConnection);
+  }
+  QStringList keyBindingsForAction(const QString& name) const override {
+    if (name == pressAction()) return {QStringLiteral("Return")};
+    return {};
+  }
+
+ private:
+  QPointer<WarningDialog> dialog_;
+  const MenuContext& ctx_;
+  int choice_;
+};
+
+// The warning for screen readers: an alert named by its message, holding its two choices.
+class WarningAccessible : public QAccessibleWidget {
+ public:
+  WarningAccessible(WarningDialog* dialog, const MenuContext& context)
+      : QAccessibleWidget(dialog, QAccessible::AlertMessage) {
+    for (int choice = 1; choice <= 2; ++choice)
+      choices_[choice - 1] = QAccessible::registerAccessibleInterface(
+          new WarningChoiceAccessible(dialog, context, choice));
+  }
+  ~WarningAccessible() override {
+    for (QAccessible::Id id : choices_) QAccessible::deleteAccessibleInterface(id);
+  }
+  int childCount() const override { return 2; }
+  QAccessibleInterface* child(int index) const override {
+    return index == 0 || index == 1 ? QAccessible::accessibleInterface(choices_[index]) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    for (int i = 0; i < 2; ++i)
+      if (child && QAccessible::accessibleInterface(choices_[i]) == child) return i;
+    return -1;
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    for (int i = 0; i < 2; ++i) {
+      QAccessibleInterface* c = child(i);
+      if (c && c->rect().contains(x, y)) return c;
+    }
+    return nullptr;
+  }
+
+ private:
+  QAccessible::Id choices_[2] = {};
+};
+
+QAccessibleInterface* WarningAccessibleFactory(const QString&, QObject* object) {
+  auto* dialog = qobject_cast<WarningDialog*>(object);
+  return dialog ? new WarningAccessible(dialog, dialog->context()) : nullptr;
 }
 }  // namespace
 
@@ -332,13 +549,56 @@ void FunctionSubmenuWindow::Choose() {
 
 WarningDialog::WarningDialog(MenuContext& context, const QPoint& anchor, QWidget* owner)
     : QDialog(owner, kPopupFlags), ctx_(context) {
+  static const bool accessible = (QAccessible::installFactory(WarningAccessibleFactory), true);
+  (void)accessible;
   SetupSkinnedWindow(this);
-  setModal(true);
+  setWindowTitle(QStringLiteral("WarningDlg"));
+  setAccessibleName(QString::fromStdString(ctx_.layouts.WarningLayout.Label(2)));
   const QImage& mask = ctx_.images.Get(QStringLiteral("/warning_mask.bmp"));
   const QSize size = mask.isNull() ? QSize(1, 1) : mask.size();
   if (!mask.isNull()) setMask(ShapeFromMask(mask));
   MakeShapeVisible(*this);
   setGeometry(QRect(anchor, size));
+}
+
+WarningDialog::~WarningDialog() = default;
+
+int WarningDialog::exec() {
+  QPointer<WarningDialog> self(this);
+  ModalInput modal(this);
+  QEventLoop loop;
+  connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+  connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+  setResult(0);
+  show();
+  NotifyFocus();
+  if (isVisible()) loop.exec(QEventLoop::DialogExec);
+  modal.DeliverKeptRelease();
+  return self ? result() : 2;  // taken away unanswered: nothing was confirmed
+}
+
+void WarningDialog::KeyPressed(const QKeyEvent& event) {
+  const std::optional<WarningKey> key = WarningKeyOf(event);
+  if (!key || !isVisible()) return;
+  const WarningKeyStep step = WarningKeyPress(focus_, *key);
+  SetFocusedChoice(step.focus);
+  if (step.result) done(step.result);
+}
+
+void WarningDialog::SetFocusedChoice(int choice) {
+  if (choice == focus_) return;
+  focus_ = choice;
+  update();
+  NotifyFocus();
+}
+
+void WarningDialog::NotifyFocus() {
+  if (!QAccessible::isActive() || !isVisible()) return;
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(this);
+  QAccessibleInterface* choice = tree ? tree->child(focus_ - 1) : nullptr;
+  if (!choice) return;
+  QAccessibleEvent event(choice, QAccessible::Focus);
+  QAccessible::updateAccessibility(&event);
 }
 
 void WarningDialog::paintEvent(QPaintEvent*) {
@@ -358,6 +618,8 @@ void WarningDialog::paintEvent(QPaintEvent*) {
   const QFontMetrics m(font);
   for (int k = 0; k < kWarningCapacity; ++k)
     DrawCentred(p, m, layout.Region(k), layout.Label(k), kRedText);
+  const SkinRegion& ringed = layout.Region(focus_ - 1);
+  DrawFocusRing(p, QRect(ringed.x, ringed.y, ringed.width, ringed.height));
 }
 
 void WarningDialog::mouseMoveEvent(QMouseEvent* e) {

@@ -101,20 +101,40 @@ class FunctionSubmenuWindow : public QWidget {
 };
 
 // The primary-click warning: modal, shaped by "/warning_mask.bmp", placed at the menu's
-// anchor. exec() gives 1 (confirm) or 2 (cancel).
+// anchor. exec() gives 1 (confirm) or 2 (cancel). The keyboard answers it too: its focus ring
+// starts on confirm; Tab, Shift+Tab and the arrows move it to the other choice, Return, Enter
+// and Space answer with the ringed choice, Escape cancels. Screen readers see an alert named by
+// its message with the two choices as buttons.
 class WarningDialog : public QDialog {
   Q_OBJECT
  public:
   WarningDialog(MenuContext& context, const QPoint& anchor, QWidget* owner);
+  ~WarningDialog() override;
+  // Shows the window and waits for its answer. Modal by its own means: a tool-tip window never
+  // gets the keyboard focus, so its keys arrive at the window behind it, where Qt's modality
+  // would drop them before anything could pass them on. While it waits every key of the
+  // program goes to the warning and no pointer event reaches another of the program's windows
+  // (popup menus aside, as with Qt's modality).
+  int exec() override;
   void reject() override { done(2); }
+  // The ringed choice: 1 confirm, 2 cancel.
+  int focusedChoice() const { return focus_; }
+  const MenuContext& context() const { return ctx_; }
+  void KeyPressed(const QKeyEvent& event);
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void keyPressEvent(QKeyEvent* e) override { KeyPressed(*e); }
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
 
  private:
+  void SetFocusedChoice(int choice);
+  // Tells screen readers where the ring is.
+  void NotifyFocus();
+
   MenuContext& ctx_;
+  int focus_ = 1;
 };
 
 }  // namespace kestran

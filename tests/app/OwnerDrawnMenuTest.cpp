@@ -195,34 +195,40 @@ TEST(OwnerDrawnMenu, TrayPopupIsSizedAndDrawnByTheProgram) {
     EXPECT_GE(w - 1 - whiteIn(20 * item, 0, w).second, 16) << "item " << item << " of " << w;
 }
 
-// Counts the presses and releases a widget gets.
+// Counts the presses, releases and moves a widget gets.
 struct PressCounter : QObject {
-  int presses = 0, releases = 0;
+  int presses = 0, releases = 0, moves = 0;
   bool eventFilter(QObject*, QEvent* e) override {
     if (e->type() == QEvent::MouseButtonPress) ++presses;
     if (e->type() == QEvent::MouseButtonRelease) ++releases;
+    if (e->type() == QEvent::MouseMove) ++moves;
     return false;
   }
 };
 
 void SendMouse(QWindow* window, QEvent::Type type, QPoint local) {
+  const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
   const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
-  QMouseEvent e(type, QPointF(local), QPointF(window->mapToGlobal(local)), Qt::LeftButton, buttons,
+  QMouseEvent e(type, QPointF(local), QPointF(window->mapToGlobal(local)), button, buttons,
                 Qt::NoModifier);
   QCoreApplication::sendEvent(window, &e);
 }
 
 // The press that closes a menu by landing on the window (where Wayland delivers it) reaches
-// what it lands on, once, and before its release, also when the release came while the menu
-// was closing (an instant click); a click on an item chooses it and reaches nothing behind.
+// what it lands on, once, and before its release: also when the release came while the menu
+// was closing (an instant click), and when it never comes (X11 drops it once the menu gave up
+// its grab): then the next move brings it, so the move reaches the window and not the widget
+// the press went down on. A click on an item chooses it and reaches nothing behind.
 TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
   QWidget window;
   window.resize(300, 300);
   auto* list = new QListWidget(&window);
   list->setGeometry(0, 0, 200, 200);
   list->addItems({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
-  PressCounter counter;
+  PressCounter counter, behind;
   list->viewport()->installEventFilter(&counter);
+  window.installEventFilter(&behind);
+  window.setMouseTracking(true);
   window.show();
   OwnerDrawnMenu menu;
   menu.Load(TrayMenuResource(LanguageMode::English));
@@ -230,28 +236,35 @@ TEST(PopupMenu, APressOutsideClosesTheMenuAndStillLandsOnceWhereItWasMade) {
   const QRect row = list->visualItemRect(list->item(2));
   const QPoint at = list->viewport()->mapTo(&window, row.center());
 
-  for (const bool instant : {false, true}) {
-    SCOPED_TRACE(instant ? "release while the menu closes" : "release afterwards");
+  enum class Release { Afterwards, WhileClosing, Never };
+  for (const Release release : {Release::Afterwards, Release::WhileClosing, Release::Never}) {
+    SCOPED_TRACE(static_cast<int>(release));
     list->setCurrentRow(0);
-    counter.presses = counter.releases = 0;
+    counter.presses = counter.releases = behind.moves = 0;
     QTimer::singleShot(0, popup, [&] {
       SendMouse(window.windowHandle(), QEvent::MouseButtonPress, at);
-      if (instant) SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
+      if (release == Release::WhileClosing)
+        SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
     });
     EXPECT_EQ(ExecPopupMenu(*popup, window.mapToGlobal(QPoint(220, 10)), window), nullptr);
     EXPECT_FALSE(popup->isVisible());
     for (int i = 0; i < 100 && list->currentRow() != 2; ++i) QCoreApplication::processEvents();
-    if (!instant) SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
+    if (release == Release::Afterwards)
+      SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, at);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->currentRow(), 2);
     EXPECT_EQ(counter.presses, 1);
+    // The pointer moves on, with no button down, to the window's free part.
+    SendMouse(window.windowHandle(), QEvent::MouseMove, QPoint(250, 250));
     EXPECT_EQ(counter.releases, 1);
+    EXPECT_EQ(behind.moves, 1);
     // Nothing is left holding the mouse: a click elsewhere lands there.
     const QPoint first =
         list->viewport()->mapTo(&window, list->visualItemRect(list->item(0)).center());
     SendMouse(window.windowHandle(), QEvent::MouseButtonPress, first);
     SendMouse(window.windowHandle(), QEvent::MouseButtonRelease, first);
     EXPECT_EQ(list->currentRow(), 0);
+    EXPECT_EQ(counter.releases, 2);
   }
   list->setCurrentRow(2);
   counter.presses = counter.releases = 0;

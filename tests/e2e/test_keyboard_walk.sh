@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The whole program by keyboard alone: on each page Tab reaches every enabled control once
 # before it comes round, Shift+Tab goes back the same way, and the pages are changed with Tab
-# and Space. A screen reader's view (AT-SPI) tells where the focus is; the test only presses
-# keys. On the lighting page, the speeds that an effect without speed cannot take are passed
-# over.
+# and Space; the warning before the only left click is given away is answered too. A screen
+# reader's view (AT-SPI) tells where the focus is; the test only presses keys. On the lighting
+# page, the speeds that an effect without speed cannot take are passed over.
 if [ -z "${KESTRAN_A11Y_BUS:-}" ]; then
   KESTRAN_A11Y_BUS=1 exec dbus-run-session -- bash "$0" "$@"
 fi
@@ -41,6 +41,31 @@ stage2=$(grep -A3 -x "Active stage 2" "$E2E_OUT/walk-main.txt" | tr '\n' '|')
 [[ "$stage2" == "Active stage 2|Stage 2 LED colour|Stage 2 on|Stage 2: "*" DPI|" ]] ||
   fail "the DPI table is not read along stage 2: $stage2"
 screenshot keyboard-main
+
+# The warning before the only left click is given away, by keys alone and as a screen reader
+# reads it: an alert named by its question with OK and Cancel; the focus starts on OK, Tab
+# moves it, Return answers with the focused one (Cancel: no menu; OK: the menu opens).
+WARNING="Change the only left-click button?"
+warning_focus_on() {
+  "${client[@]}" tree "$app" "$WARNING" 2>/dev/null | awk -F'|' -v n="$1" \
+    '$1 == "push button" && $2 == n && ("," $3 ",") ~ /,focused,/ { found = 1 } END { exit !found }'
+}
+warning_gone() { ! "${client[@]}" tree "$app" "$WARNING" >/dev/null 2>&1; }
+menu_gone() { ! xdotool search --onlyvisible --name MainMenuDlg >/dev/null 2>&1; }
+"${client[@]}" tabto "$app" "$TITLE" "Left button: Left click" || fail "Tab never reached the left button"
+xdotool key space
+wait_until 20 warning_focus_on OK || fail "Space on the left button showed no warning focused on OK"
+xdotool key Tab
+wait_until 20 warning_focus_on Cancel || fail "Tab did not move the warning's focus to Cancel"
+xdotool key Return
+wait_until 20 warning_gone || fail "Return on Cancel left the warning open"
+menu_gone || fail "Cancel on the warning opened the menu"
+xdotool key space
+wait_until 20 warning_focus_on OK || fail "the warning came back with its focus elsewhere than on OK"
+xdotool key Return
+wait_window MainMenuDlg >/dev/null || fail "Return on OK opened no menu"
+xdotool key Escape
+wait_until 20 menu_gone || fail "Escape left the menu open"
 
 page "Macros & Speed"
 walk macros

@@ -8,6 +8,8 @@
 # - The function menu from the keyboard: Tab, Right and Down ring the right button's field,
 #   Space opens its menu; the arrows go down to row 8 and into its submenu, Tab changes nothing
 #   behind, Return chooses item 4 (code 24); Escape closes a menu opened again. Apply writes K1.
+# - The warning before the only left click is given away, by keyboard: Escape cancels it, Tab
+#   moves its ring, Return confirms and the menu opens.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 command -v openbox >/dev/null || fail "openbox is not installed (scripts/setup)"
@@ -62,6 +64,46 @@ at() {
   echo $((ox + cx)) $((oy + cy))
 }
 
+# window_on_weston: "x y" of the main window on weston's output (1200 x 900 at the screen's
+# corner): the left and top of the rows that hold a stretch of the window, with weston's
+# background around it. Nothing while weston has not drawn its background yet (a black output
+# is no window at 0 0) or the window is not there.
+window_on_weston() {
+  python3 - "$(grab weston)" <<'PY'
+import sys
+data = open(sys.argv[1], "rb").read()
+header, pos = [], 0
+while len(header) < 4:  # P6 width height maxval, then one whitespace byte
+    while data[pos:pos + 1].isspace():
+        pos += 1
+    end = pos
+    while not data[end:end + 1].isspace():
+        end += 1
+    header.append(data[pos:end])
+    pos = end
+pixels, width = data[pos + 1:], int(header[1])
+background = bytes((0x8A, 0x96, 0xA3))
+rows, left, shown, plain = [], None, 0, background * 1200
+for y in range(900):
+    row = pixels[3 * width * y:3 * width * y + 3 * 1200]
+    if row == plain:
+        shown += 1200
+        continue
+    other = [x for x in range(1200) if row[3 * x:3 * x + 3] != background]
+    shown += 1200 - len(other)
+    if len(other) >= 200:  # a pointer or a stray pixel is not the window
+        rows.append(y)
+        left = other[0] if left is None else min(left, other[0])
+if rows and shown > 1200 * 900 // 4:
+    print(left, rows[0])
+PY
+}
+window_found() {
+  wait_screen_still 10 || return 1
+  read -r ox oy <<<"$(window_on_weston)"
+  [ -n "$ox" ]
+}
+
 # The menu's flat colour right of a point: a menu item is there.
 menu_at() { [ -n "$(flat_from "$1" "$2")" ]; }
 no_menu_at() { ! menu_at "$1" "$2"; }
@@ -84,14 +126,6 @@ scenario() {
     app=$!
     PIDS+=($app)
     xdotool mousemove 1590 1190  # off weston's output: no pointer in the picture
-    # The window is what differs from weston's plain background.
-    window_found() {
-      wait_screen_still 10 || return 1
-      read -r ox oy <<<"$(/usr/bin/import -window root -crop 1200x900+0+0 -depth 8 txt:- |
-        awk -F'[,: ]+' '!/^#/ && !/#8A96A3/ { if (x == "" || $1 < x) x = $1; if (y == "" || $2 < y) y = $2 }
-          END { print x, y }')"
-      [ -n "$ox" ] && [ "$ox" -lt 600 ]
-    }
     wait_until 60 window_found || fail "no main window on weston's output"
     xdotool windowfocus --sync "$weston_win"
   fi
@@ -154,18 +188,39 @@ scenario() {
   expect_change xdotool key space  # the ring stayed on the field: its menu again
   expect_change xdotool key Down Escape
   [ "$platform" = x11 ] && { wait_until 30 bash -c '! xdotool search --onlyvisible --name MainMenuDlg >/dev/null' || fail "Escape left the function menu open"; }
+  # --- The primary-click warning by keyboard ----------------------------------------------
+  # The left button holds the only left click: Space on its field asks first. Escape cancels;
+  # Tab moves the ring to Cancel and back to OK, where Return confirms and the menu opens.
+  expect_change xdotool key Up  # the left button's field
+  cp "$SCREEN_GRABS/settled-0.ppm" "$SCREEN_GRABS/no-warning.ppm"
+  expect_change xdotool key space
+  [ "$platform" = x11 ] && { wait_window WarningDlg >/dev/null || fail "Space showed no warning"; }
+  screenshot "warning-keys-$platform"
+  expect_change xdotool key Escape
+  same_screen "$SCREEN_GRABS/no-warning.ppm" "$SCREEN_GRABS/settled-0.ppm" ||
+    fail "$platform: Escape on the warning left something open"
+  expect_change xdotool key space
+  expect_change xdotool key Tab
+  expect_change xdotool key Tab
+  expect_change xdotool key Return
+  ! same_screen "$SCREEN_GRABS/no-warning.ppm" "$SCREEN_GRABS/settled-0.ppm" ||
+    fail "$platform: Return on the warning opened no menu"
+  [ "$platform" = x11 ] && { wait_window MainMenuDlg >/dev/null || fail "Return on the warning opened no menu"; }
+  expect_change xdotool key Escape
+  same_screen "$SCREEN_GRABS/no-warning.ppm" "$SCREEN_GRABS/settled-0.ppm" ||
+    fail "$platform: Escape left the menu open after the warning"
+
   press_at $(at "$main_ini" 3)  # Apply
   k1_set() { [ "$(ini_value "$work/config.ini" Config1 K1)" = 24 ]; }
   wait_until 30 k1_set || fail "$platform: K1 is $(ini_value "$work/config.ini" Config1 K1), not 24"
+  [ "$(ini_value "$work/config.ini" Config1 K0)" = 1 ] || fail "$platform: the warning changed K0"
   kill $app
   wait $app 2>/dev/null || true
   echo "ok: $platform"
 }
 
-openbox >/dev/null 2>&1 &
-wm=$!
-PIDS+=($wm)
-wait_until 30 bash -c "xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'" || fail "no openbox"
+start_openbox || fail "no openbox"
+wm=${PIDS[-1]}
 scenario x11
 # Weston's window stays where it is made, at the screen's corner, without a window manager.
 kill $wm

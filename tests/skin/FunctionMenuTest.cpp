@@ -2,6 +2,7 @@
 
 #include "support/MouseInput.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,7 +10,9 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <QtTest/QTest>
 #include <cstdio>
+#include <functional>
 
 #include "skin/MenuDialogs.h"
 #include "skin/TestSkin.h"
@@ -466,6 +469,181 @@ TEST_F(FunctionMenuTest, TranslucentWarningPaintsOnlyInsideItsShape) {
   const QRgb inside = shot.pixel(100, 55);
   EXPECT_EQ(qAlpha(inside), 255);
   EXPECT_GT(qRed(inside), 240);
+}
+
+// The shipped look of the warning in small: OK and Cancel under the message.
+void WriteWarningSkin(TestSkin& skin, SkinLayouts& layouts) {
+  Flat(Qt::black, 200, 100).save(skin.folder() + "/warning_mask.bmp", "BMP");
+  WriteImage(skin.folder() + "/warning_normal.jpg", Flat(kNormal, 200, 100));
+  WriteImage(skin.folder() + "/warning_over.jpg", Flat(kOver, 200, 100));
+  layouts.WarningLayout.regions = {{10, 60, 60, 30}, {120, 60, 60, 30}, {0, 0, 200, 50}};
+  layouts.WarningLayout.labels = {"OK", "Cancel", "Only one primary click!"};
+}
+
+// Counts what reaches a control of the window behind the warning.
+struct InputCounter : QWidget {
+  using QWidget::QWidget;
+  int keys = 0;
+  int presses = 0;
+  bool event(QEvent* e) override {
+    if (e->type() == QEvent::KeyPress) ++keys;
+    if (e->type() == QEvent::MouseButtonPress) ++presses;
+    return QWidget::event(e);
+  }
+};
+
+// The warning never has the keyboard focus, so its keys reach the platform as keys of the
+// window behind it: they are sent there through the platform's road (QTest's), where Qt's
+// modality would drop them. The window behind gets neither keys nor clicks meanwhile.
+TEST_F(FunctionMenuTest, WarningAnswersTheKeyboardAndKeepsTheWindowBehindOut) {
+  WriteWarningSkin(skin, layouts);
+  auto* control = new InputCounter(&owner);
+  control->setGeometry(0, 0, 100, 100);
+  control->setFocusPolicy(Qt::StrongFocus);
+  owner.show();
+  control->setFocus();
+  QWindow* behind = owner.windowHandle();
+  ASSERT_NE(behind, nullptr);
+
+  const struct {
+    std::vector<Qt::Key> keys;
+    int result;
+  } cases[] = {
+      {{Qt::Key_Return}, 1},
+      {{Qt::Key_Enter}, 1},
+      {{Qt::Key_Space}, 1},
+      {{Qt::Key_Escape}, 2},
+      {{Qt::Key_Tab, Qt::Key_Return}, 2},
+      {{Qt::Key_Backtab, Qt::Key_Space}, 2},
+      {{Qt::Key_Right, Qt::Key_Return}, 2},
+      {{Qt::Key_Down, Qt::Key_Up, Qt::Key_Return}, 1},
+      {{Qt::Key_Tab, Qt::Key_Left, Qt::Key_Return}, 1},
+      {{Qt::Key_Tab, Qt::Key_Escape}, 2},  // Escape cancels wherever the ring is
+      {{Qt::Key_A, Qt::Key_F10, Qt::Key_Menu, Qt::Key_Return}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "first key " << std::hex << c.keys.front());
+    WarningDialog dialog(context, anchor, &owner);
+    EXPECT_EQ(dialog.focusedChoice(), 1);
+    QTimer::singleShot(0, &dialog, [&] {
+      QTest::mouseClick(behind, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+      for (Qt::Key key : c.keys) QTest::keyClick(behind, key);
+    });
+    QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });  // the keys never came
+    EXPECT_EQ(dialog.exec(), c.result);
+    EXPECT_EQ(control->keys, 0);
+    EXPECT_EQ(control->presses, 0);
+  }
+  // Over: the window behind has its input again.
+  QTest::keyClick(behind, Qt::Key_Down);
+  QTest::mouseClick(behind, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  EXPECT_EQ(control->keys, 1);
+  EXPECT_EQ(control->presses, 1);
+  owner.hide();
+}
+
+// A held Space that opened the warning on a button field repeats: the repeat answers nothing.
+TEST_F(FunctionMenuTest, WarningIgnoresARepeatedSpace) {
+  WriteWarningSkin(skin, layouts);
+  WarningDialog dialog(context, anchor, &owner);
+  int result = 0;
+  QTimer::singleShot(0, &dialog, [&] {
+    const QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "),
+                           true);
+    dialog.KeyPressed(repeat);
+    result = dialog.isVisible() ? 0 : dialog.result();
+    dialog.done(2);
+  });
+  dialog.exec();
+  EXPECT_EQ(result, 0);
+}
+
+// The ring is drawn around the choice the keyboard is on and follows it.
+TEST_F(FunctionMenuTest, WarningRingsTheFocusedChoice) {
+  WriteWarningSkin(skin, layouts);
+  WarningDialog dialog(context, anchor, &owner);
+  dialog.show();
+  state.WarningHover = kNoRegion;
+  const auto ringed = [&](QRect r) {
+    QImage shot(200, 100, QImage::Format_RGB32);
+    dialog.render(&shot);
+    int yellow = 0;
+    for (int x = r.left() - 2; x <= r.right() + 2; ++x)
+      for (int y : {r.top() - 2, r.top() - 1, r.bottom() + 1, r.bottom() + 2})
+        if (shot.pixelColor(x, y) == QColor(255, 214, 0)) ++yellow;
+    return yellow > r.width() / 2;
+  };
+  const QRect ok(10, 60, 60, 30), cancel(120, 60, 60, 30);
+  EXPECT_TRUE(ringed(ok));
+  EXPECT_FALSE(ringed(cancel));
+  dialog.KeyPressed(QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+  EXPECT_FALSE(ringed(ok));
+  EXPECT_TRUE(ringed(cancel));
+}
+
+// Screen readers see an alert named by its message, with OK and Cancel as buttons: the focused
+// one follows the keyboard, and pressing one answers the warning.
+TEST_F(FunctionMenuTest, WarningForScreenReaders) {
+  WriteWarningSkin(skin, layouts);
+  WarningDialog dialog(context, anchor, &owner);
+  QAccessibleInterface* alert = QAccessible::queryAccessibleInterface(&dialog);
+  ASSERT_NE(alert, nullptr);
+  EXPECT_EQ(alert->role(), QAccessible::AlertMessage);
+  EXPECT_EQ(alert->text(QAccessible::Name), QStringLiteral("Only one primary click!"));
+  ASSERT_EQ(alert->childCount(), 2);
+  QAccessibleInterface* ok = alert->child(0);
+  QAccessibleInterface* cancel = alert->child(1);
+  ASSERT_TRUE(ok && cancel);
+  EXPECT_EQ(ok->text(QAccessible::Name), QStringLiteral("OK"));
+  EXPECT_EQ(cancel->text(QAccessible::Name), QStringLiteral("Cancel"));
+  EXPECT_EQ(cancel->role(), QAccessible::Button);
+  EXPECT_EQ(alert->indexOfChild(cancel), 1);
+  EXPECT_EQ(cancel->rect(), QRect(dialog.mapToGlobal(QPoint(120, 60)), QSize(60, 30)));
+
+  QTimer::singleShot(0, &dialog, [&] {
+    EXPECT_TRUE(ok->state().focused);
+    EXPECT_FALSE(cancel->state().focused);
+    dialog.KeyPressed(QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+    EXPECT_FALSE(ok->state().focused);
+    EXPECT_TRUE(cancel->state().focused);
+    ASSERT_NE(ok->actionInterface(), nullptr);
+    ok->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  });
+  QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });
+  EXPECT_EQ(dialog.exec(), 1);
+}
+
+// A click on a button field opens the warning from inside its press: the click's release comes
+// while the warning shows. A click on OK still answers it, and the field's window gets that
+// release once the warning is over (Qt gave it every pointer move until then).
+struct WarningOpener : InputCounter {
+  using InputCounter::InputCounter;
+  std::function<void()> onPress;
+  int releases = 0;
+  void mousePressEvent(QMouseEvent*) override { onPress(); }
+  void mouseReleaseEvent(QMouseEvent*) override { ++releases; }
+};
+
+TEST_F(FunctionMenuTest, WarningOpenedByAClickTakesTheNextClick) {
+  WriteWarningSkin(skin, layouts);
+  WarningOpener opener;
+  opener.setGeometry(0, 0, 100, 100);
+  opener.show();
+  int result = 0;
+  opener.onPress = [&] {
+    WarningDialog dialog(context, opener.mapToGlobal(QPoint(0, 100)), &opener);
+    QTimer::singleShot(0, &dialog, [&] {
+      QTest::mouseRelease(opener.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+      QTest::mouseMove(dialog.windowHandle(), QPoint(30, 70));
+      QTest::mouseClick(dialog.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(31, 70));
+    });
+    QTimer::singleShot(5000, &dialog, [&] { dialog.done(99); });
+    result = dialog.exec();
+  };
+  QTest::mousePress(opener.windowHandle(), Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
+  EXPECT_EQ(result, 1);
+  for (int i = 0; i < 100 && opener.releases == 0; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(opener.releases, 1);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "skin/MainWindowSkin.h"
+#include "skin/MenuDialogs.h"
 #include "skin/SkinAccessible.h"
 #include "skin/TestSkin.h"
 
@@ -40,12 +41,20 @@ class ForwardingWindow : public QWidget {
 
 using test::Click;
 using test::Send;
+// The modal dialog open now: one of Qt's, or the warning (modal by its own means).
+QWidget* OpenDialog() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<WarningDialog*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
+
 // Counts uploads, and the dialogs announced while none is open yet.
 class CountingHost : public MainWindowHost {
  public:
   void UploadSettings() override { ++uploads; }
   void BeforeDialog() override {
-    if (!QApplication::activeModalWidget()) ++dialogsAhead;
+    if (!OpenDialog()) ++dialogsAhead;
   }
   void HideToTray() override {}
   void SwitchLanguage(LanguageMode) override {}
@@ -213,7 +222,7 @@ TEST_F(MainWindowSkinTest, TheColourChooserAndTheWarningAreAnnouncedBeforeTheyOp
   QTimer closer;
   int closed = 0;
   QObject::connect(&closer, &QTimer::timeout, [&] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (QWidget* modal = OpenDialog()) {
       modal->close();
       ++closed;
     }
