@@ -208,6 +208,26 @@ bool MakeThreadRealtime(DeviceThread thread) {
   return false;
 }
 
+// Makes the calling thread real-time (above the device threads) while it lives, where allowed;
+// threads it starts meanwhile inherit that.
+class KernelStandIn {
+ public:
+  KernelStandIn() {
+    sched_param param{};
+    param.sched_priority = int(kDeviceThreadRealtimePriority) + 1;
+    on_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+  }
+  ~KernelStandIn() {
+    const sched_param ordinary{};
+    if (on_) sched_setscheduler(0, SCHED_OTHER, &ordinary);
+  }
+  KernelStandIn(const KernelStandIn&) = delete;
+  KernelStandIn& operator=(const KernelStandIn&) = delete;
+
+ private:
+  bool on_ = false;
+};
+
 // The virtual mouse with its input handles timed: when each read returned a report, so a
 // press's latency splits into the listener's wake-up and the action thread's part.
 class TimedHandle : public HidHandle {
@@ -262,7 +282,13 @@ class Rig {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kestran-bench-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    mouse_ = std::make_unique<TimedMouse>(dir_);
+    {
+      // The virtual mouse's FIFO thread stands in for the kernel, which hands a report to the
+      // reader at once whatever else runs: real-time where allowed (threads inherit it), so
+      // the listener's figure is the listener's own wake-up.
+      KernelStandIn standIn;
+      mouse_ = std::make_unique<TimedMouse>(dir_);
+    }
     FindDevice(link_, *mouse_);
     CalibrateLogClock();
     settings_.K[kVolumeSlot] = 24;
