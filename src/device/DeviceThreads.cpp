@@ -257,7 +257,8 @@ bool DeviceThreads::Start() {
   listener_ =
       std::thread([control = listenerControl_, ctx = &ctx_, makeRealtime = ctx_.makeRealtime] {
         PrioritiseThisThread(makeRealtime, DeviceThread::Listener);
-        Listen(*control, *ctx);
+        // A stop may have come while it asked, and taken the context with it.
+        if (!control->quit) Listen(*control, *ctx);
         control->done = true;
       });
   action_ = std::thread([this] {
