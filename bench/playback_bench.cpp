@@ -1,14 +1,16 @@
 // What the device threads cost and how fast and exact they are, on the virtual mouse:
 // - press -> first report: an input report written to DIR/input until the report it causes
-//   (a multimedia key) is logged; median, p99, max;
+//   (a multimedia key) is logged; median, p99, max; and its two halves, the listener's (until
+//   its read returns) and the action thread's (from there until the report is logged), p99;
 // - macro step timing: each gap between the reports of a 200-step macro against
 //   max(delay, 10 ms); median, p99, min (a step must never be early);
 // - idle CPU of the whole program (main window, device threads, event loop) with the window
 //   shown and hidden, and private (Anonymous, from /proc/self/smaps_rollup) and resident memory
 //   after start-up.
-// The first two are measured on an idle machine and with a thread spinning on another core;
-// loaded, also with the action thread made real-time as the program asks RealtimeKit to (here
-// through RealtimeKit, or directly as root where it is absent; skipped when neither works).
+// The first two are measured on an idle machine and with a thread spinning on another core,
+// each also with the action thread alone and with both threads made real-time as the program
+// asks RealtimeKit to (here through RealtimeKit, or directly as root where it is absent;
+// skipped when neither works).
 // Every figure is printed beside the former form of the threads, kept below as a reference:
 // both threads polling every 2 ms and macro steps sleeping after each send.
 // Usage: playback_bench [--reference=PATH [--rounds=N]] [idle seconds, default 30]
@@ -172,7 +174,9 @@ class PollingThreads {
   std::thread action_;
 };
 
-enum class Form { Polling, EventDriven, Realtime };
+// Event-driven forms differ in which threads are made real-time. Names fit the 22 columns the
+// figures are parsed by.
+enum class Form { Polling, EventDriven, RealtimeAction, RealtimeBoth };
 
 const char* FormName(Form form) {
   switch (form) {
@@ -180,22 +184,24 @@ const char* FormName(Form form) {
       return "2 ms polling (former)";
     case Form::EventDriven:
       return "event-driven";
-    case Form::Realtime:
-      return "event-driven, RT";
+    case Form::RealtimeAction:
+      return "event-driven RT action";
+    case Form::RealtimeBoth:
+      return "event-driven RT both";
   }
   return "";
 }
 
-// The action thread made real-time: through RealtimeKit as the program does, else directly
+// The calling thread made real-time: through RealtimeKit as the program does, else directly
 // (needs root or CAP_SYS_NICE). Records how.
 std::atomic<const char*> realtimeHow{nullptr};
-bool MakeActionThreadRealtime() {
-  if (MakeCallingThreadRealtime()) {
+bool MakeThreadRealtime(DeviceThread thread) {
+  if (MakeCallingThreadRealtime(thread)) {
     realtimeHow = "RealtimeKit";
     return true;
   }
   sched_param param{};
-  param.sched_priority = int(kActionThreadRealtimePriority);
+  param.sched_priority = int(kDeviceThreadRealtimePriority);
   if (sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) {  // this thread
     realtimeHow = "SCHED_RR set directly";
     return true;
@@ -203,6 +209,71 @@ bool MakeActionThreadRealtime() {
   realtimeHow = "refused";
   return false;
 }
+
+// Makes the calling thread real-time (above the device threads) while it lives, where allowed;
+// threads it starts meanwhile inherit that.
+class KernelStandIn {
+ public:
+  KernelStandIn() {
+    sched_param param{};
+    param.sched_priority = int(kDeviceThreadRealtimePriority) + 1;
+    on_ = sched_setscheduler(0, SCHED_FIFO, &param) == 0;
+  }
+  ~KernelStandIn() {
+    const sched_param ordinary{};
+    if (on_) sched_setscheduler(0, SCHED_OTHER, &ordinary);
+  }
+  KernelStandIn(const KernelStandIn&) = delete;
+  KernelStandIn& operator=(const KernelStandIn&) = delete;
+
+ private:
+  bool on_ = false;
+};
+
+// The virtual mouse with its input handles timed: when each read returned a report, so a
+// press's latency splits into the listener's wake-up and the action thread's part.
+class TimedHandle : public HidHandle {
+ public:
+  TimedHandle(std::unique_ptr<HidHandle> inner, std::atomic<int64_t>& lastRead)
+      : inner_(std::move(inner)), lastRead_(lastRead) {}
+  const HidCollectionInfo& Info() const override { return inner_->Info(); }
+  int ReadInputReport(uint8_t* buffer, std::size_t capacity) override {
+    const int n = inner_->ReadInputReport(buffer, capacity);
+    if (n > 0) lastRead_ = Clock::now().time_since_epoch().count();
+    return n;
+  }
+  void InterruptRead() override { inner_->InterruptRead(); }
+  bool Gone() const override { return inner_->Gone(); }
+  bool SendFeatureReport(const uint8_t* data, std::size_t length) override {
+    return inner_->SendFeatureReport(data, length);
+  }
+
+ private:
+  std::unique_ptr<HidHandle> inner_;
+  std::atomic<int64_t>& lastRead_;
+};
+
+class TimedMouse : public HidServices {
+ public:
+  explicit TimedMouse(const std::string& dir) : inner_(dir) {}
+  std::vector<HidCollectionInfo> Enumerate() override { return inner_.Enumerate(); }
+  std::unique_ptr<HidHandle> Open(const std::string& path, HidAccess access) override {
+    auto handle = inner_.Open(path, access);
+    if (!handle) return handle;
+    return std::make_unique<TimedHandle>(std::move(handle), lastRead_);
+  }
+  HidOpenError LastOpenError() const override { return inner_.LastOpenError(); }
+  void SetRemovalHandler(RemovalHandler handler) override {
+    inner_.SetRemovalHandler(std::move(handler));
+  }
+  void RegisterRemovalNotifications() override { inner_.RegisterRemovalNotifications(); }
+  // When the last read returned a report.
+  Clock::time_point LastRead() const { return Clock::time_point(Clock::duration(lastRead_)); }
+
+ private:
+  VirtualK510 inner_;
+  std::atomic<int64_t> lastRead_{0};
+};
 
 // A virtual mouse in a temporary folder with one form of the device threads running on it.
 // Slot 0 sends Volume Increment, slot 3 plays user macro 0.
@@ -213,7 +284,13 @@ class Rig {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "kestran-bench-XXXXXX").string();
     dir_ = mkdtemp(pattern.data());
-    mouse_ = std::make_unique<VirtualK510>(dir_);
+    {
+      // The virtual mouse's FIFO thread stands in for the kernel, which hands a report to the
+      // reader at once whatever else runs: real-time where allowed (threads inherit it), so
+      // the listener's figure is the listener's own wake-up.
+      KernelStandIn standIn;
+      mouse_ = std::make_unique<TimedMouse>(dir_);
+    }
     FindDevice(link_, *mouse_);
     CalibrateLogClock();
     settings_.K[kVolumeSlot] = 24;
@@ -227,7 +304,11 @@ class Rig {
     profile_ = 1;
     DeviceThreadsContext ctx{link_,    settings_, store_, events_, dir_ + "/config.ini",
                              profile_, {},        nullptr};
-    if (form == Form::Realtime) ctx.makeRealtime = MakeActionThreadRealtime;
+    if (form == Form::RealtimeBoth) ctx.makeRealtime = MakeThreadRealtime;
+    if (form == Form::RealtimeAction)
+      ctx.makeRealtime = [](DeviceThread t) {
+        return t == DeviceThread::Action && MakeThreadRealtime(t);
+      };
     if (polling) {
       polling_ = std::make_unique<PollingThreads>(ctx);
     } else {
@@ -253,6 +334,7 @@ class Rig {
     if (write(fifo_, line, std::strlen(line)) < 0) std::perror("write");
     return t;
   }
+  Clock::time_point LastRead() const { return mouse_->LastRead(); }
   std::vector<Clock::time_point> ReportTimes() const {
     std::vector<Clock::time_point> out;
     std::ifstream in(dir_ + "/reports.log");
@@ -295,7 +377,7 @@ class Rig {
 
   std::string dir_;
   Clock::time_point logStart_;
-  std::unique_ptr<VirtualK510> mouse_;
+  std::unique_ptr<TimedMouse> mouse_;
   DeviceLink link_;
   ProfileSettings settings_;
   MacroStore store_;
@@ -313,19 +395,29 @@ void PressToFirstReport(Form form, bool busy) {
   std::mt19937 random(42);
   std::uniform_int_distribution<int> gapUs(3000, 9000);
   std::vector<double> latencies;
+  std::vector<double> listener;
+  std::vector<double> action;
   for (int i = 0; i < kPresses; ++i) {
     const size_t before = rig.ReportTimes().size();
     const auto pressed = rig.Press(kVolumeSlot);
     const auto times = rig.WaitForReports(before + 1);
-    if (times.size() > before) latencies.push_back(Ms(times[before] - pressed));
+    if (times.size() > before) {
+      latencies.push_back(Ms(times[before] - pressed));
+      const auto read = rig.LastRead();
+      if (read >= pressed && read <= times[before]) {
+        listener.push_back(Ms(read - pressed));
+        action.push_back(Ms(times[before] - read));
+      }
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(gapUs(random)));
   }
   const Stats s = Summarise(latencies);
   const double goal = busy ? 1.0 : 0.5;
   std::printf(
-      "  %-22s %-10s median %6.3f  p99 %6.3f  max %6.3f  p95-min %6.3f ms   goal p99 <= %.1f: "
-      "%s\n",
-      FormName(form), busy ? "loaded" : "idle", s.median, s.p99, s.max, s.p95 - s.min, goal,
+      "  %-22s %-10s median %6.3f  p99 %6.3f  max %6.3f  p95-min %6.3f  listener-p99 %6.3f  "
+      "action-p99 %6.3f ms   goal p99 <= %.1f: %s\n",
+      FormName(form), busy ? "loaded" : "idle", s.median, s.p99, s.max, s.p95 - s.min,
+      Summarise(listener).p99, Summarise(action).p99, goal,
       form == Form::Polling ? "(reference)" : Verdict(s.p99 <= goal));
 }
 
@@ -603,22 +695,18 @@ int main(int argc, char** argv) {
     std::printf("load average %.2f %.2f %.2f on %u cores (other programs count as load too)\n",
                 load[0], load[1], load[2], std::thread::hardware_concurrency());
 
-  // Real-time only where it is meant to help: under load.
-  std::thread([] { MakeActionThreadRealtime(); }).join();
+  std::thread([] { MakeThreadRealtime(DeviceThread::Action); }).join();
   const bool realtime = std::string(realtimeHow.load()) != "refused";
-  std::printf("action thread real-time: %s\n", realtimeHow.load());
-  auto forms = [&](bool busy) {
-    std::vector<Form> list = {Form::EventDriven};
-    if (busy && realtime) list.push_back(Form::Realtime);
-    list.push_back(Form::Polling);
-    return list;
-  };
+  std::printf("device threads real-time: %s\n", realtimeHow.load());
+  std::vector<Form> forms = {Form::EventDriven};
+  if (realtime) forms.insert(forms.end(), {Form::RealtimeAction, Form::RealtimeBoth});
+  forms.push_back(Form::Polling);
   std::printf("press -> first report, %d presses of a multimedia key:\n", kPresses);
   for (const bool busy : {false, true})
-    for (const Form form : forms(busy)) PressToFirstReport(form, busy);
+    for (const Form form : forms) PressToFirstReport(form, busy);
   std::printf("step time - max(delay, 10 ms) over a %d-step macro:\n", kMacroSteps);
   for (const bool busy : {false, true})
-    for (const Form form : forms(busy)) StepTiming(form, busy);
+    for (const Form form : forms) StepTiming(form, busy);
   IdleProgram(idleSeconds);
   return 0;
 }

@@ -112,6 +112,13 @@ void RaiseThreadPriority() {
   (void)::setpriority(PRIO_PROCESS, tid, -2);
 }
 
+// Under load a press waits in the run queue behind other programs; a real-time thread does
+// not. Both threads ask once, each for itself as it starts, so an idle program makes no call.
+void PrioritiseThisThread(const std::function<bool(DeviceThread)>& makeRealtime,
+                          DeviceThread thread) {
+  if (!makeRealtime || !makeRealtime(thread)) RaiseThreadPriority();
+}
+
 // Timed waits of the calling thread end as close to their deadline as the kernel can make
 // them, instead of within the default 50 us of slack.
 void MinimiseTimerSlack() {
@@ -119,6 +126,10 @@ void MinimiseTimerSlack() {
 }
 
 }  // namespace
+
+const char* DeviceThreadName(DeviceThread thread) {
+  return thread == DeviceThread::Listener ? "listener" : "action";
+}
 
 void ApplyMacroEvent(PlaybackState& state, uint8_t code, uint8_t action) {
   auto& held = state.HeldKeys;
@@ -243,11 +254,13 @@ bool DeviceThreads::Start() {
   listenerControl_ = std::make_shared<ListenerControl>();
   // The listener owns a share of its control block and holds the link itself (a record of the
   // whole run); it reaches this object's context only while no stop is requested.
-  listener_ = std::thread([control = listenerControl_, ctx = &ctx_] {
-    RaiseThreadPriority();
-    Listen(*control, *ctx);
-    control->done = true;
-  });
+  listener_ =
+      std::thread([control = listenerControl_, ctx = &ctx_, makeRealtime = ctx_.makeRealtime] {
+        PrioritiseThisThread(makeRealtime, DeviceThread::Listener);
+        // A stop may have come while it asked, and taken the context with it.
+        if (!control->quit) Listen(*control, *ctx);
+        control->done = true;
+      });
   action_ = std::thread([this] {
     ActionThread();
     actionDone_ = true;
@@ -341,9 +354,7 @@ uint64_t DeviceThreads::Wakeups() const {
 }
 
 void DeviceThreads::ActionThread() {
-  // Under load a press waits in the run queue behind other programs; a real-time thread does
-  // not. Asked once, here, so an idle program makes no call.
-  if (!ctx_.makeRealtime || !ctx_.makeRealtime()) RaiseThreadPriority();
+  PrioritiseThisThread(ctx_.makeRealtime, DeviceThread::Action);
   MinimiseTimerSlack();
   while (ctx_.events.WaitForPending(stop_)) {
     ++actionWakeups_;

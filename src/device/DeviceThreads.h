@@ -84,6 +84,10 @@ struct PlaybackState {
   bool sendFailureReported = false;   // one warning line for failed sends, not one per report
 };
 
+// The two device threads, for the real-time request each makes of itself as it starts.
+enum class DeviceThread { Listener, Action };
+const char* DeviceThreadName(DeviceThread thread);  // "listener", "action"
+
 // Starts the calculator (code 39) and a command shell (code 40). A program that cannot be
 // started is ignored. Called on the action thread.
 class ProgramLauncher {
@@ -116,9 +120,11 @@ struct DeviceThreadsContext {
   // may be empty.
   std::function<void()> requestRepaint;
   ProgramLauncher* launcher = nullptr;  // may be null: codes 39 and 40 then do nothing
-  // Asks for real-time scheduling of the calling thread; the action thread calls it once as it
-  // starts. False when not granted: the thread then asks for a raised nice value. May be empty.
-  std::function<bool()> makeRealtime = nullptr;
+  // Asks for real-time scheduling of the calling thread, which says which one it is; each
+  // thread calls it once as it starts. False when not granted: the thread then asks for a
+  // raised nice value. May be empty. The listener keeps its own copy, so it may block (a bus
+  // round trip) past a stop and the end of this context.
+  std::function<bool(DeviceThread)> makeRealtime = nullptr;
 };
 
 // One pass of each thread's loop, so tests and benchmarks can drive them step by step.

@@ -93,7 +93,7 @@ class RealtimeKitTest : public testing::Test {
 TEST_F(RealtimeKitTest, AsksForTheThreadWithinTheServicesLimits) {
   Serve();
   std::string error;
-  ASSERT_TRUE(Ask(4242, kActionThreadRealtimePriority, error)) << error;
+  ASSERT_TRUE(Ask(4242, kDeviceThreadRealtimePriority, error)) << error;
   EXPECT_EQ(fake_.thread, 4242u);
   EXPECT_EQ(fake_.priority, 3u);  // lowered to MaxRealtimePriority
   rlimit limit{};

@@ -465,18 +465,17 @@ TEST_F(PlaybackTest, AReleasedLinkLetsTheMouseGoAndIsDrivenAgainWhenReopened) {
   EXPECT_EQ(Count(Bytes(), kSentinelReport), 2);
 }
 
-// The action thread asks for real-time scheduling once, from itself, as it starts; refused, it
-// acts on presses all the same.
-TEST_F(PlaybackTest, TheActionThreadAsksOnceForRealTimeAndWorksWhenRefused) {
+// Each thread asks for real-time scheduling once, from itself, as it starts; refused, they act
+// on presses all the same.
+TEST_F(PlaybackTest, EachThreadAsksOnceForRealTimeAndBothWorkWhenRefused) {
   settings_.K[0] = 24;
-  std::atomic<int> asked{0};
-  std::atomic<bool> fromTestThread{false};
-  const auto testThread = std::this_thread::get_id();
+  std::mutex mutex;
+  std::vector<std::pair<DeviceThread, std::thread::id>> asked;
   DeviceThreadsContext ctx{link_,    settings_, store_, events_, dir_.File("config.ini"),
                            profile_, {},        nullptr};
-  ctx.makeRealtime = [&] {
-    fromTestThread = std::this_thread::get_id() == testThread;
-    ++asked;
+  ctx.makeRealtime = [&](DeviceThread thread) {
+    std::lock_guard<std::mutex> lock(mutex);
+    asked.emplace_back(thread, std::this_thread::get_id());
     return false;
   };
   DeviceThreads threads(ctx);
@@ -484,8 +483,52 @@ TEST_F(PlaybackTest, TheActionThreadAsksOnceForRealTimeAndWorksWhenRefused) {
   Press(0);
   EXPECT_TRUE(WaitForLines(1));
   threads.Stop();
-  EXPECT_EQ(asked, 1);
-  EXPECT_FALSE(fromTestThread);
+  std::lock_guard<std::mutex> lock(mutex);
+  ASSERT_EQ(asked.size(), 2u);
+  std::sort(asked.begin(), asked.end());
+  EXPECT_EQ(asked[0].first, DeviceThread::Listener);
+  EXPECT_EQ(asked[1].first, DeviceThread::Action);
+  EXPECT_NE(asked[0].second, asked[1].second);
+  for (const auto& [thread, id] : asked) EXPECT_NE(id, std::this_thread::get_id());
+}
+
+// A listener still waiting for its answer (a slow bus) is left behind by a stop, and the threads
+// object goes; the answer then comes to the listener's own copy of the request, and it ends
+// without reading.
+TEST_F(PlaybackTest, AListenerStillAskingForRealTimeOutlivesItsThreadsObject) {
+  struct Gate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool asking = false;
+    bool answered = false;
+  };
+  auto gate = std::make_shared<Gate>();
+  DeviceThreadsContext ctx{link_,    settings_, store_, events_, dir_.File("config.ini"),
+                           profile_, {},        nullptr};
+  ctx.makeRealtime = [gate](DeviceThread thread) {
+    if (thread != DeviceThread::Listener) return false;
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    gate->asking = true;
+    gate->changed.notify_all();
+    gate->changed.wait(lock, [&] { return gate->answered; });
+    return false;
+  };
+  auto threads = std::make_unique<DeviceThreads>(ctx);
+  threads->Start();
+  {
+    std::unique_lock<std::mutex> lock(gate->mutex);
+    ASSERT_TRUE(gate->changed.wait_for(lock, kPatience, [&] { return gate->asking; }));
+  }
+  EXPECT_FALSE(threads->Stop(10ms));
+  threads.reset();
+  ctx.makeRealtime = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gate->mutex);
+    gate->answered = true;
+  }
+  gate->changed.notify_all();
+  // The listener's copy holds the last other share of the gate; it goes when the listener ends.
+  EXPECT_TRUE(WaitFor([&] { return gate.use_count() == 1; }));
 }
 
 // Stop ends both threads at once, whether they sleep or a macro waits out a 65 s step; the

@@ -26,7 +26,7 @@ void StartFirst(const QStringList& candidates) {
 }
 
 // The real-time limits this process was started with, read before main() (so before the
-// action thread lowers RLIMIT_RTTIME for RealtimeKit): what a started program gets back.
+// device threads lower RLIMIT_RTTIME for RealtimeKit): what a started program gets back.
 struct StartLimits {
   rlimit rtTime{RLIM_INFINITY, RLIM_INFINITY};
   rlimit rtPrio{0, 0};

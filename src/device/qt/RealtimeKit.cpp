@@ -73,17 +73,18 @@ bool RealtimeKit::MakeThreadRealtime(uint64_t tid, uint32_t priority, std::strin
   return true;
 }
 
-bool MakeCallingThreadRealtime() {
+bool MakeCallingThreadRealtime(DeviceThread thread) {
   const auto tid = static_cast<uint64_t>(::syscall(SYS_gettid));
+  const std::string name = std::string("the ") + DeviceThreadName(thread) + " thread";
   std::string error;
   RealtimeKit kit(QDBusConnection::systemBus());
-  if (kit.MakeThreadRealtime(tid, kActionThreadRealtimePriority, &error)) {
-    DiagDebug(DiagArea::Device, "the action thread runs real-time (SCHED_RR " +
-                                    std::to_string(kActionThreadRealtimePriority) +
+  if (kit.MakeThreadRealtime(tid, kDeviceThreadRealtimePriority, &error)) {
+    DiagDebug(DiagArea::Device, name + " runs real-time (SCHED_RR " +
+                                    std::to_string(kDeviceThreadRealtimePriority) +
                                     ") through RealtimeKit");
     return true;
   }
-  DiagDebug(DiagArea::Device, "RealtimeKit gave the action thread no real-time priority (" + error +
+  DiagDebug(DiagArea::Device, "RealtimeKit gave " + name + " no real-time priority (" + error +
                                   "); it asks for a raised nice value instead");
   return false;
 }

@@ -4,11 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "device/DeviceThreads.h"
+
 namespace kestran {
 
-// The action thread's real-time priority: modest, far below audio servers' usual 20, and never
-// above what the service allows.
-inline constexpr uint32_t kActionThreadRealtimePriority = 5;
+// The device threads' real-time priority, the same for both (the listener hands each press to
+// the action thread, so neither may wait for the other): modest, far below audio servers' usual
+// 20, and never above what the service allows.
+inline constexpr uint32_t kDeviceThreadRealtimePriority = 5;
 
 // A client of RealtimeKit (org.freedesktop.RealtimeKit1), through which desktop programs get
 // real-time scheduling for one thread without privileges.
@@ -29,7 +32,7 @@ class RealtimeKit {
 };
 
 // For DeviceThreadsContext::makeRealtime: the calling thread, on the system bus's RealtimeKit,
-// at kActionThreadRealtimePriority. One debug line either way.
-bool MakeCallingThreadRealtime();
+// at kDeviceThreadRealtimePriority. One debug line either way, naming `thread`.
+bool MakeCallingThreadRealtime(DeviceThread thread);
 
 }  // namespace kestran
