@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "skin/MainPainter.h"
+#include "skin/SkinAccessible.h"
 #include "skin/WindowShape.h"
 
 namespace kestran {
@@ -230,37 +231,27 @@ class ModalInput : public QObject {
 };
 
 // One of the warning's two choices for screen readers: a button named by its label.
-class WarningChoiceAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+class WarningChoiceAccessible : public DrawnPartAccessible<WarningDialog>,
+                                public QAccessibleActionInterface {
  public:
   WarningChoiceAccessible(WarningDialog* dialog, const MenuContext& context, int choice)
-      : dialog_(dialog), ctx_(context), choice_(choice) {}
+      : DrawnPartAccessible(dialog), ctx_(context), choice_(choice) {}
 
-  bool isValid() const override { return !dialog_.isNull(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return dialog_ ? dialog_->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return dialog_ ? QAccessible::queryAccessibleInterface(dialog_.data()) : nullptr;
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name) return {};
     return QString::fromStdString(ctx_.layouts.WarningLayout.Label(choice_ - 1));
   }
-  void setText(QAccessible::Text, const QString&) override {}
   QRect rect() const override {
-    if (!dialog_) return {};
+    if (!owner_) return {};
     const SkinRegion& r = ctx_.layouts.WarningLayout.Region(choice_ - 1);
-    return QRect(dialog_->mapToGlobal(QPoint(r.x, r.y)), QSize(r.width, r.height));
+    return QRect(owner_->mapToGlobal(QPoint(r.x, r.y)), QSize(r.width, r.height));
   }
   QAccessible::Role role() const override { return QAccessible::Button; }
   QAccessible::State state() const override {
     QAccessible::State s;
     s.focusable = true;
-    s.focused = dialog_ && dialog_->isVisible() && dialog_->focusedChoice() == choice_;
-    s.invisible = !dialog_ || !dialog_->isVisible();
+    s.focused = owner_ && owner_->isVisible() && owner_->focusedChoice() == choice_;
+    s.invisible = !owner_ || !owner_->isVisible();
     return s;
   }
   void* interface_cast(QAccessible::InterfaceType type) override {
@@ -269,12 +260,12 @@ class WarningChoiceAccessible : public QAccessibleInterface, public QAccessibleA
   }
   QStringList actionNames() const override { return {pressAction()}; }
   void doAction(const QString& name) override {
-    if (name != pressAction() || !dialog_) return;
+    if (name != pressAction() || !owner_) return;
     // Later, from the event loop: the screen reader's call is answered first.
-    QPointer<WarningDialog> dialog = dialog_;
+    QPointer<WarningDialog> dialog = owner_;
     const int choice = choice_;
     QMetaObject::invokeMethod(
-        dialog_.data(),
+        owner_.data(),
         [dialog, choice] {
           if (dialog && dialog->isVisible()) dialog->done(choice);
         },
@@ -286,7 +277,6 @@ class WarningChoiceAccessible : public QAccessibleInterface, public QAccessibleA
   }
 
  private:
-  QPointer<WarningDialog> dialog_;
   const MenuContext& ctx_;
   int choice_;
 };

@@ -34,35 +34,23 @@ QAccessible::Role AccessibleRole(RegionRole role) {
 
 // One clickable region. It holds only its key: name, state and place are read from the
 // window each time, so they follow the language, the page and the settings.
-class RegionAccessible : public QAccessibleInterface,
+class RegionAccessible : public DrawnPartAccessible<QWidget>,
                          public QAccessibleActionInterface,
                          public QAccessibleValueInterface {
  public:
   RegionAccessible(QWidget* window, MainWindowSkin* skin, RegionKey key)
-      : window_(window), skin_(skin), key_(key) {}
-
-  bool isValid() const override { return !window_.isNull(); }
-  QObject* object() const override { return nullptr; }
-  QWindow* window() const override { return window_ ? window_->windowHandle() : nullptr; }
-  QAccessibleInterface* parent() const override {
-    return window_ ? QAccessible::queryAccessibleInterface(window_.data()) : nullptr;
-  }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+      : DrawnPartAccessible(window), skin_(skin), key_(key) {}
 
   QString text(QAccessible::Text t) const override {
     if (t != QAccessible::Name) return {};
     const auto r = Current();
     return r ? QString::fromStdString(r->name) : QString();
   }
-  void setText(QAccessible::Text, const QString&) override {}
 
   QRect rect() const override {
     const auto r = Current();
-    if (!r || !window_) return {};
-    return QRect(window_->mapToGlobal(QPoint(r->rect.x, r->rect.y)),
+    if (!r || !owner_) return {};
+    return QRect(owner_->mapToGlobal(QPoint(r->rect.x, r->rect.y)),
                  QSize(r->rect.width, r->rect.height));
   }
 
@@ -80,7 +68,7 @@ class RegionAccessible : public QAccessibleInterface,
       return s;
     }
     s.focusable = true;
-    s.focused = window_->hasFocus() && skin_->FocusedRegion() == key_;
+    s.focused = owner_->hasFocus() && skin_->FocusedRegion() == key_;
     s.disabled = !r->enabled;
     if (r->role == RegionRole::PageTab) {
       s.selectable = true;
@@ -110,20 +98,20 @@ class RegionAccessible : public QAccessibleInterface,
     return names;
   }
   void doAction(const QString& name) override {
-    if (!window_ || !Current()) return;
+    if (!owner_ || !Current()) return;
     if (name == setFocusAction()) {
-      window_->setFocus(Qt::OtherFocusReason);
+      owner_->setFocus(Qt::OtherFocusReason);
       skin_->SetFocusedRegion(key_);
       return;
     }
     if (name != pressAction() && name != toggleAction()) return;
     // Later, from the event loop: a click may open a modal dialog, and the screen reader's
     // call must be answered first.
-    QPointer<QWidget> window = window_;
+    QPointer<QWidget> window = owner_;
     MainWindowSkin* skin = skin_;
     const RegionKey key = key_;
     QMetaObject::invokeMethod(
-        window_.data(),
+        owner_.data(),
         [window, skin, key] {
           if (window) skin->ClickRegion(key);
         },
@@ -147,11 +135,11 @@ class RegionAccessible : public QAccessibleInterface,
     // The first column whose click gives at least v: (x - left) * maximum / width >= v.
     const int64_t offset = (v * r->rect.width + r->maximum - 1) / r->maximum;
     const int x = static_cast<int>(r->rect.x + std::min<int64_t>(offset, r->rect.width - 1));
-    QPointer<QWidget> window = window_;
+    QPointer<QWidget> window = owner_;
     MainWindowSkin* skin = skin_;
     const RegionKey key = key_;
     QMetaObject::invokeMethod(
-        window_.data(),
+        owner_.data(),
         [window, skin, key, x] {
           if (window) skin->ClickRegionAt(key, x);
         },
@@ -166,13 +154,12 @@ class RegionAccessible : public QAccessibleInterface,
 
  private:
   std::optional<ClickableRegion> Current() const {
-    if (!window_) return std::nullopt;
+    if (!owner_) return std::nullopt;
     for (ClickableRegion& r : skin_->Regions())
       if (r.key == key_) return std::move(r);
     return std::nullopt;
   }
 
-  QPointer<QWidget> window_;
   MainWindowSkin* skin_;
   RegionKey key_;
 };

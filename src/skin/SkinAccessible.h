@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPointer>
 #include <QWidget>
@@ -11,6 +12,28 @@
 namespace kestran {
 
 class MainWindowSkin;
+
+// A screen reader's view of a part that a widget draws (a region, a choice): no object and no
+// children of its own, its parent the widget's view. Valid while the widget lives.
+template <class Owner>
+class DrawnPartAccessible : public QAccessibleInterface {
+ public:
+  explicit DrawnPartAccessible(Owner* owner) : owner_(owner) {}
+  bool isValid() const override { return !owner_.isNull(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return owner_ ? owner_->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return owner_ ? QAccessible::queryAccessibleInterface(owner_.data()) : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  QPointer<Owner> owner_;
+};
 
 // The skinned main window as an accessibility tree: besides its Qt child widgets, one child
 // per clickable region of the page shown, with the region's role, name, state and an action
