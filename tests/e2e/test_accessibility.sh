@@ -3,9 +3,7 @@
 # names the page tabs, profiles, button fields, DPI cells and Save/Cancel/Apply in the interface
 # language, with their states; doing an object's action changes the window as a click does;
 # Tab, the arrows and Space work the regions, while Return and Escape never close the window.
-if [ -z "${KESTRAN_A11Y_BUS:-}" ]; then
-  KESTRAN_A11Y_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/a11y_session.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 source "$(dirname "$0")/tray_lib.sh"

@@ -2,9 +2,7 @@
 # The "Application Profiles" dialog as a screen reader meets it (AT-SPI through pyatspi): every
 # control has its name (a list box's is its label's, through the label's relation, as AT-SPI has
 # it), Tab goes round all of them once and Shift+Tab back the same way.
-if [ -z "${KESTRAN_A11Y_BUS:-}" ]; then
-  KESTRAN_A11Y_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/a11y_session.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_accessible_program

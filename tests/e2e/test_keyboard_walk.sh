@@ -4,9 +4,7 @@
 # and Space; the warning before the only left click is given away is answered too. A screen
 # reader's view (AT-SPI) tells where the focus is; the test only presses keys. On the lighting
 # page, the speeds that an effect without speed cannot take are passed over.
-if [ -z "${KESTRAN_A11Y_BUS:-}" ]; then
-  KESTRAN_A11Y_BUS=1 exec dbus-run-session -- bash "$0" "$@"
-fi
+source "$(dirname "$0")/a11y_session.sh"
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/window_lib.sh"
 start_accessible_program
