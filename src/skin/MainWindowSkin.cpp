@@ -233,6 +233,9 @@ void MainWindowSkin::MousePress(QMouseEvent* event) {
     window_->update();
   }
   const QPoint p = event->position().toPoint();
+  // The region under the press is the one hovered: a window shown again under a pointer that
+  // stayed put gets no move before the click (the toolkit drops a move to where it already was).
+  dispatch_.MouseMove(p.x(), p.y());
   dispatch_.LeftDown(p.x(), p.y());
 }
 

@@ -56,7 +56,7 @@ class CountingHost : public MainWindowHost {
   void BeforeDialog() override {
     if (!OpenDialog()) ++dialogsAhead;
   }
-  void HideToTray() override {}
+  void HideToTray() override { ++hides; }
   void SwitchLanguage(LanguageMode) override {}
   void ImportProfile() override {}
   void ExportProfile() override {}
@@ -79,6 +79,7 @@ class CountingHost : public MainWindowHost {
 
   int uploads = 0;
   int dialogsAhead = 0;
+  int hides = 0;
 };
 
 QPoint Centre(const SkinRegion& r) {
@@ -249,6 +250,17 @@ TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
 
 namespace kestran {
 namespace {
+
+// A window shown again under a pointer that stayed put gets no move before the next click: the
+// click still acts on the region under it (seen: the close button's second click lost).
+TEST_F(MainWindowSkinTest, AClickWithNoMoveBeforeItActsOnTheRegionUnderIt) {
+  const QPoint close = Centre(Main(M::kClose));
+  Click(&window, close);
+  ASSERT_EQ(host.hides, 1);
+  Send(&window, QEvent::MouseButtonPress, close);
+  Send(&window, QEvent::MouseButtonRelease, close);
+  EXPECT_EQ(host.hides, 2);
+}
 
 TEST_F(MainWindowSkinTest, FactoryResetRestoresProfileOneAndUploads) {
   settings.FIRE_TIME = 7;
