@@ -175,7 +175,8 @@ TEST_F(AppProfilesDialogTest, StatusAndWaitTellWhatTheUserMustKnow) {
   auto* status = Named<QLabel>("What this desktop tells");
   auto* waiting = Named<QLabel>("Why a switch waits");
   ASSERT_TRUE(status && waiting);
-  EXPECT_TRUE(status->text().contains("log out and in once after installing, then enable the shipped extension"));
+  EXPECT_TRUE(status->text().contains(
+      "log out and in once after installing, then enable the shipped extension"));
   EXPECT_FALSE(waiting->isVisible());
   holds = static_cast<int>(FollowPolicy::Hold::ButtonHeld);
   ASSERT_TRUE(ProcessEventsUntil([&] { return waiting->isVisible(); }));
