@@ -20,12 +20,13 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "device/VirtualK510.h"
+#include "support/BuildPaths.h"
 #include "support/TempDir.h"
 
 namespace kestran {
 namespace {
 
-const QString kDist = QStringLiteral(KESTRAN_DIST_DIR);
+const QString kDist = QString::fromStdString(test::DistDir());
 
 // The whole screen, from weston's screenshooter (it writes into its working folder).
 QImage Screenshot(const QString& folder) {

@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "settings/Diagnostics.h"
+#include "support/BuildPaths.h"
 #include "support/ProcessEvents.h"
 
 namespace kestran {
@@ -222,14 +223,15 @@ TEST_P(ShippedExtensionTest, ReportsTheFocusedWindowWhileEnabledAndLeavesNothing
   const bool legacy = QString(GetParam()) == "legacy";
   // The portable copy's folders: the build puts them there.
   const QString folder =
-      QStringLiteral(KESTRAN_DIST_DIR "/gnome-shell/extensions/") +
+      QString::fromStdString(test::DistDir() + "/gnome-shell/extensions/") +
       (legacy ? "kestran-k510-gnome43@kestran-k510.example.org" : GnomeFrontWindow::kExtensionUuid);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
   shellProcess_.setProcessEnvironment(env);
   shellProcess_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   shellProcess_.start(
-      gjs, {"-m", KESTRAN_SOURCE_DIR "/tests/focus/gnome/shell_standin.js", GetParam(), folder});
+      gjs, {"-m", QString::fromStdString(test::SourceDir() + "/tests/focus/gnome/shell_standin.js"),
+            GetParam(), folder});
   ASSERT_TRUE(ProcessEventsUntil([&] { return shellProcess_.canReadLine(); }));
   ASSERT_EQ(QString::fromUtf8(shellProcess_.readLine()).trimmed(), "ready");
 

@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <filesystem>
 
+#include "support/BuildPaths.h"
 #include "support/ProcessEvents.h"
 #include "support/TempDir.h"
 
@@ -67,7 +68,7 @@ class WlrFrontWindowTest : public ::testing::Test {
   }
   void Show(QProcess& window, const char* appId) {
     window.setProcessEnvironment(env_);
-    window.start(KESTRAN_TEST_WINDOW, {appId});
+    window.start(QString::fromStdString(test::TestWindowProgram()), {appId});
     ASSERT_TRUE(window.waitForStarted());
   }
   void Focus(const char* appId) {

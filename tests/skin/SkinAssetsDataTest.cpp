@@ -18,7 +18,7 @@ namespace {
 using kestran::LanguageMode;
 
 // The shipped file itself: the copy in dist/ belongs to whoever runs the program there.
-const std::string kConfig = std::string(KESTRAN_SOURCE_DIR) + "/data/config.ini";
+const std::string kConfig = kestran::test::SourceDir() + "/data/config.ini";
 
 // Every key SaveProfile writes.
 std::vector<std::string> ProfileKeys() {

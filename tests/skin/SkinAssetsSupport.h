@@ -13,10 +13,11 @@
 #include "settings/IniFile.h"
 #include "settings/ListValue.h"
 #include "settings/ShellServices.h"
+#include "support/BuildPaths.h"
 
 namespace skin_assets {
 
-inline const std::string kDist = KESTRAN_DIST_DIR;
+inline const std::string kDist = kestran::test::DistDir();
 inline const std::string kSkins = kDist + "/skins";
 
 class CountingShell : public kestran::ShellServices {
