@@ -161,7 +161,7 @@ TEST(ProfileApplyTest, AMouseThatCannotBeDrivenGetsNothingAndTheReasonIsTold) {
                         Case{"busy", DeviceAccess::Busy, "already driven by another"}}) {
     SCOPED_TRACE(c.name);
     test::TempDir dir;
-    std::filesystem::copy_file(std::string(KESTRAN_SOURCE_DIR) + "/data/config.ini",
+    std::filesystem::copy_file(std::filesystem::path(KESTRAN_SOURCE_DIR) / "data/config.ini",
                                dir / "config.ini");
     const std::string config = Read(dir / "config.ini");
     ASSERT_NE(config.find("CurConfig=1"), std::string::npos);
