@@ -117,8 +117,8 @@ struct MacroStore {
   // The user macros as the user macro file holds them, as far as this run knows (set when that
   // file is read or written; see UserMacrosUnsaved). Empty until the first read.
   std::optional<std::string> userFileImage;
-  // Counts the changes of the store: the end of every Edit() and every new userFileImage. A
-  // write that bypasses them leaves UserMacrosUnsaved's answer stale. User-interface thread
+  // Counts the changes of the store: the end of every Edit() and every MarkUserMacrosSaved. A
+  // write that bypasses both leaves UserMacrosUnsaved's answer stale. User-interface thread
   // only.
   uint64_t generation = 0;
   // UserMacrosUnsaved's answer and the generation it holds for.
