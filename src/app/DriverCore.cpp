@@ -101,7 +101,7 @@ std::vector<DriverCore::StartStep> DriverCore::StartSteps() {
                      }});
   }
   steps.push_back({"macros view", [this] {
-                     if (view_) view_->MacrosLoaded();
+                     if (view_) view_->MacrosLoaded(macros_);
                      return Next;
                    }});
   steps.push_back({"device", [this, serve] {
@@ -447,6 +447,10 @@ void DriverCore::ImportMacrosFrom(const std::string& path) {
 
 void DriverCore::ExportMacrosTo(const std::string& path) {
   ExportMacros(path, macros_);
+}
+
+void DriverCore::RestoreDefaultMacros(const std::function<void()>& afterLoad) {
+  kestran::RestoreDefaultMacros(paths_, language_, macros_, *this, afterLoad);
 }
 
 void DriverCore::SetLanguage(LanguageMode mode) {

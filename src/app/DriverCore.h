@@ -25,6 +25,7 @@
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
 #include "settings/ShellServices.h"
+#include "skin/SkinRecords.h"
 
 namespace kestran {
 
@@ -36,8 +37,9 @@ class CoreView {
   // After config.ini is read: title, layouts, the pages' controls, the warning layout and the
   // window shape. A missing skin file ends the program on the way (the core has then ended).
   virtual void BuildView() = 0;
-  // After the macro files are read: the macro editor's state and the menus.
-  virtual void MacrosLoaded() = 0;
+  // After the macro files are read: the macro editor's state and the menus. `macros` is the
+  // store the view's macro editor edits (under its lock) for the life of the core.
+  virtual void MacrosLoaded(MacroStore& macros) = 0;
   // Start-up is done and the profile is on the mouse: the tray icon.
   virtual void Started() = 0;
   // The records changed.
@@ -60,8 +62,9 @@ enum class CoreMode { Serve, ApplyOnce };
 // The run of the program without any widget: its records (settings, current profile,
 // language, macros, the link to the mouse, device threads, power and session events) and the
 // ordered start-up and end. Every way the program starts drives this one object; a window
-// attaches as its view.
-class DriverCore : public QObject, public ShellServices {
+// attaches as its view. The records are read here; the skin edits them through SkinRecords,
+// the view's macro editor gets the macro store at MacrosLoaded.
+class DriverCore : public QObject, public ShellServices, private SkinRecords {
   Q_OBJECT
  public:
   explicit DriverCore(Paths paths, CoreMode mode = CoreMode::Serve, QObject* parent = nullptr);
@@ -151,14 +154,14 @@ class DriverCore : public QObject, public ShellServices {
   // stuck in a read); the process then must not run static destructors under it.
   bool DeviceThreadsEnded() const { return threadsEnded_; }
   CoreMode Mode() const { return mode_; }
-  const Paths& paths() const { return paths_; }
-  ProfileSettings& settings() { return settings_; }
-  int CurrentProfile() const { return CurrentProfile_; }
-  LanguageMode Language() const { return language_; }
-  // The records as the skin edits them (the profile regions select, the language regions read).
-  Shared<int32_t>& CurrentProfileRecord() { return CurrentProfile_; }
-  LanguageMode& LanguageRecord() { return language_; }
-  MacroStore& macros() { return macros_; }
+  const Paths& paths() const override { return paths_; }
+  // The shown profile's settings in memory.
+  const ProfileSettings& settings() const { return settings_; }
+  int CurrentProfile() const override { return CurrentProfile_; }
+  LanguageMode Language() const override { return language_; }
+  const MacroStore& macros() const override { return macros_; }
+  // The records as the skin reads and edits them (tests edit the shown profile through it).
+  SkinRecords& skinRecords() { return *this; }
   const DeviceLink& link() const { return link_; }
   PowerEvents& power() { return *power_; }
 
@@ -169,6 +172,12 @@ class DriverCore : public QObject, public ShellServices {
   void SendingChanged(bool sending);
 
  private:
+  // SkinRecords
+  ProfileSettings& ShownSettings() override { return settings_; }
+  void SelectProfile(int profile) override { CurrentProfile_ = profile; }
+  void RestoreDefaultMacros(const std::function<void()>& afterLoad) override;
+  ShellServices& shell() override { return *this; }
+
   // One step of the start-up. Done: the start-up is over (ApplyOnce after the mouse was looked
   // for, or the step ended the program).
   enum class StartStepResult { Next, Done };

@@ -39,6 +39,8 @@ class MacroPage : public MacroEditorView {
   MacroPage(const MacroPage&) = delete;
   MacroPage& operator=(const MacroPage&) = delete;
 
+  // The store the page edits.
+  MacroStore& store() { return store_; }
   MacroEditor& editor() { return editor_; }
   MacroRecorder& recorder() { return recorder_; }
   EventContext& context() { return context_; }

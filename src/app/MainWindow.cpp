@@ -48,11 +48,8 @@ MainWindow::MainWindow(DriverCore& core, QWidget* parent)
   (void)accessible;
   setAttribute(Qt::WA_OpaquePaintEvent);  // every paint covers all of its area: no erase
   setFocusPolicy(Qt::StrongFocus);
-  skin_ = std::make_unique<MainWindowSkin>(
-      this,
-      MainWindowRecords{core_.settings(), core_.CurrentProfileRecord(), core_.LanguageRecord(),
-                        core_.paths(), core_.macros(), core_},
-      static_cast<MainWindowHost&>(*this));
+  skin_ = std::make_unique<MainWindowSkin>(this, core_.skinRecords(),
+                                           static_cast<MainWindowHost&>(*this));
   skin_->SetFocusListener([this](const RegionKey& key) { NotifyRegionFocus(this, key); });
   skin_->SetRegionsChangedListener([this](const std::vector<ClickableRegion>& before,
                                           const std::vector<ClickableRegion>& after) {
@@ -96,10 +93,9 @@ void MainWindow::BuildView() {
   skin_->BuildWindowShape();
 }
 
-void MainWindow::MacrosLoaded() {
+void MainWindow::MacrosLoaded(MacroStore& macros) {
   if (!macroPage_ && macroControls_)
-    macroPage_ =
-        std::make_unique<MacroPage>(*macroControls_, core_.macros(), core_, [this] { update(); });
+    macroPage_ = std::make_unique<MacroPage>(*macroControls_, macros, core_, [this] { update(); });
   if (macroPage_) macroPage_->editor().ResetState();
   WireMacroDelete();
   BuildMenus();

@@ -76,7 +76,7 @@ class MainWindow : public QWidget, public CoreView, private MainWindowHost {
 
   // CoreView
   void BuildView() override;
-  void MacrosLoaded() override;
+  void MacrosLoaded(MacroStore& macros) override;
   void Started() override;
   void Repaint() override;
   void ShowMessage(const QString& text) override;

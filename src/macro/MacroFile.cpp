@@ -137,10 +137,15 @@ std::string UserMacrosImage(const MacroStore& store) {
 
 void MarkUserMacrosSaved(MacroStore& store) {
   store.userFileImage = UserMacrosImage(store);
+  ++store.generation;
 }
 
 bool UserMacrosUnsaved(const MacroStore& store) {
-  return store.userFileImage && *store.userFileImage != UserMacrosImage(store);
+  // Asked on every paint: the images are compared once per change of the store.
+  if (!store.unsavedAnswer || store.unsavedAnswer->first != store.generation)
+    store.unsavedAnswer = {store.generation,
+                           store.userFileImage && *store.userFileImage != UserMacrosImage(store)};
+  return store.unsavedAnswer->second;
 }
 
 bool SaveUserMacroFile(const std::string& path, MacroStore& store) {

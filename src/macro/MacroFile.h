@@ -49,6 +49,8 @@ std::string UserMacrosImage(const MacroStore& store);
 void MarkUserMacrosSaved(MacroStore& store);
 // The user macros in memory differ from what the user macro file was last read or written
 // with: a recording, an edit, an import not yet written. False before the file was first read.
+// Compared by content once per change of the store (MacroStore::generation); user-interface
+// thread only.
 bool UserMacrosUnsaved(const MacroStore& store);
 // SaveMacroFile to the user macro file, remembered as saved when the write succeeded.
 bool SaveUserMacroFile(const std::string& path, MacroStore& store);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "settings/SlotRanges.h"
 
@@ -82,6 +83,24 @@ static_assert(offsetof(MacroSlot, eventCount) == 43);
 static_assert(offsetof(MacroSlot, events) == 44);
 static_assert(offsetof(MacroSlot, delays) == 44 + 2 * kEventPositions);
 
+struct MacroStore;
+
+// The store's mutex held for one change of the store; its end counts the change (see
+// MacroStore::generation).
+class MacroEditLock {
+ public:
+  explicit MacroEditLock(MacroStore& store);
+  MacroEditLock(const MacroEditLock&) = delete;
+  MacroEditLock& operator=(const MacroEditLock&) = delete;
+  ~MacroEditLock() { unlock(); }
+  // Ends the change before the end of the scope.
+  void unlock();
+
+ private:
+  MacroStore& store_;
+  std::unique_lock<std::mutex> lock_;
+};
+
 // The program's one macro store, zero at start.
 //
 // Threads: only the user-interface thread writes the store, and it holds `mutex` for every
@@ -98,11 +117,25 @@ struct MacroStore {
   // The user macros as the user macro file holds them, as far as this run knows (set when that
   // file is read or written; see UserMacrosUnsaved). Empty until the first read.
   std::optional<std::string> userFileImage;
+  // Counts the changes of the store: the end of every Edit() and every MarkUserMacrosSaved. A
+  // write that bypasses both leaves UserMacrosUnsaved's answer stale. User-interface thread
+  // only.
+  uint64_t generation = 0;
+  // UserMacrosUnsaved's answer and the generation it holds for.
+  mutable std::optional<std::pair<uint64_t, bool>> unsavedAnswer;
   mutable std::mutex mutex;
 
-  std::unique_lock<std::mutex> Edit() const { return std::unique_lock<std::mutex>(mutex); }
+  MacroEditLock Edit() { return MacroEditLock(*this); }
   const MacroSlot& BlankSlot() const { return userSlots[kBlankSlotIndex]; }
 };
+
+inline MacroEditLock::MacroEditLock(MacroStore& store) : store_(store), lock_(store.mutex) {}
+
+inline void MacroEditLock::unlock() {
+  if (!lock_.owns_lock()) return;
+  ++store_.generation;
+  lock_.unlock();
+}
 
 // The slot a ButtonFunctionCode plays: 41..52 user slots 0..11, 31..38 constant slots 0..7.
 // No check against macroNum: an unused user slot plays whatever it holds.

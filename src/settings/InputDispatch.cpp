@@ -31,7 +31,7 @@ void InputDispatch::MouseMove(int x, int y) {
   const bool main = state_.CurrentPage == Page::Main;
   state_.MainHover =
       HitTest(ctx_.mainRegions, main ? MainRegion::kLastHit : MainRegion::kLastHitOffMain, x, y);
-  const int ledType = ctx_.settings.LED_TYPE;
+  const int ledType = ctx_.profile.ShownSettings().LED_TYPE;
   const int lastColour =
       ledType == 2 || ledType == 3 ? ColourRegion::kLastHitWithoutSpeed : ColourRegion::kLastHit;
   state_.ColourHover = HitTest(ctx_.colourRegions, lastColour, x, y);
@@ -72,10 +72,10 @@ void InputDispatch::LeftDown(int x, int y) {
 void InputDispatch::PressMain(int x, int y) {
   actions_.CloseFunctionMenu();
   using namespace MainRegion;
-  ProfileSettings& s = ctx_.settings;
+  ProfileSettings& s = ctx_.profile.ShownSettings();
   const int r = state_.MainHover;
   if (r == kSave) {
-    SaveProfile(ctx_.configPath, ctx_.CurrentProfile, s);
+    SaveProfile(ctx_.configPath, ctx_.profile.CurrentProfile(), s);
     actions_.SettingsSettled();
     actions_.Invalidate(RepaintArea::Whole);
   } else if (r == kAdvancedTab) {
@@ -113,7 +113,7 @@ void InputDispatch::PressAdvanced(int x, int y) {
   if (PressProfileFile()) return;
   if (state_.MainHover == MainRegion::kSave) {
     // The page's edits are saved as well: the profile's (as on the main page) and the macros.
-    SaveProfile(ctx_.configPath, ctx_.CurrentProfile, ctx_.settings);
+    SaveProfile(ctx_.configPath, ctx_.profile.CurrentProfile(), ctx_.profile.ShownSettings());
     actions_.SettingsSettled();
     actions_.SaveMacros();
     actions_.Invalidate(RepaintArea::Whole);
@@ -125,7 +125,7 @@ void InputDispatch::PressAdvanced(int x, int y) {
     return;
   }
   using namespace AdvancedRegion;
-  ProfileSettings& s = ctx_.settings;
+  ProfileSettings& s = ctx_.profile.ShownSettings();
   const int r = state_.AdvancedHover;
   if (r == kImportMacros) {
     actions_.ImportMacros();
@@ -173,7 +173,7 @@ void InputDispatch::PressColour(int x, int y) {
   }
   if (PressProfileFile()) return;
   using namespace ColourRegion;
-  ProfileSettings& s = ctx_.settings;
+  ProfileSettings& s = ctx_.profile.ShownSettings();
   const int r = state_.ColourHover;
   if (r >= kFirstCycleColour && r <= kLastCycleColour) {
     ToggleCycleColour(s, r - kFirstCycleColour);
@@ -204,18 +204,18 @@ void InputDispatch::LeftUp(int, int) {
   actions_.Invalidate(RepaintArea::Whole);
   using namespace MainRegion;
   const int r = state_.MainHover;
-  ProfileSettings& s = ctx_.settings;
+  ProfileSettings& s = ctx_.profile.ShownSettings();
   if (r == kOk) {
     state_.MainHover = kNoRegion;
     SaveDpiLevel(ctx_.configPath, kAppliedSnapshot, s);
-    LoadUsableProfile(ctx_.configPath, kAppliedSnapshot, ctx_.language, s);
+    LoadUsableProfile(ctx_.configPath, kAppliedSnapshot, ctx_.profile.Language(), s);
     actions_.SettingsSettled();
     actions_.HideToTray();
   } else if (r == kApply) {
     actions_.UploadSettings();
   } else if (r >= kFirstProfile && r <= kLastProfile) {
-    ctx_.CurrentProfile = r - kFirstProfile + 1;
-    LoadUsableProfile(ctx_.configPath, r - kFirstProfile + 1, ctx_.language, s);
+    ctx_.profile.SelectProfile(r - kFirstProfile + 1);
+    LoadUsableProfile(ctx_.configPath, r - kFirstProfile + 1, ctx_.profile.Language(), s);
     actions_.SettingsSettled();
     actions_.Invalidate(RepaintArea::Whole);
   } else if (r == kMinimise) {
@@ -240,7 +240,7 @@ void InputDispatch::OpenFunctionMenu(int region) {
   const SkinRegion& r = At(ctx_.mainRegions, region);
   state_.MenuAnchorX = wx + r.x;
   state_.MenuAnchorY = wy + r.y + r.height;
-  if (NeedsPrimaryClickWarning(ctx_.settings, region - MainRegion::kFirstSlot) &&
+  if (NeedsPrimaryClickWarning(ctx_.profile.ShownSettings(), region - MainRegion::kFirstSlot) &&
       actions_.ShowPrimaryClickWarning(state_.MenuAnchorX, state_.MenuAnchorY) == 2)
     return;
   actions_.OpenFunctionMenu(state_.MenuAnchorX, state_.MenuAnchorY);

@@ -7,6 +7,7 @@
 #include "settings/ProfileSettings.h"
 #include "settings/ProgramState.h"
 #include "settings/Shared.h"
+#include "settings/ShownProfile.h"
 #include "settings/SkinRegion.h"
 
 namespace kestran {
@@ -82,11 +83,9 @@ class DispatchActions {
   virtual void SettingsSettled() {}
 };
 
-// The records dispatch edits. All are owned by the driver core and outlive the dispatcher.
+// The records dispatch edits. All outlive the dispatcher.
 struct DispatchContext {
-  ProfileSettings& settings;
-  Shared<int32_t>& CurrentProfile;
-  const LanguageMode& language;
+  ShownProfile& profile;
   const std::string& configPath;
   // Region tables of the three page layouts; a reload replaces their contents in place.
   const std::vector<SkinRegion>& mainRegions;

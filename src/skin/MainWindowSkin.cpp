@@ -16,22 +16,21 @@
 
 namespace kestran {
 
-MainWindowSkin::MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost& host)
+MainWindowSkin::MainWindowSkin(QWidget* window, SkinRecords& records, MainWindowHost& host)
     : window_(window),
       records_(records),
       host_(host),
-      painter_(QString::fromStdString(records.paths.SkinsFolder)),
-      dispatch_({records.settings, records.CurrentProfile, records.language,
-                 records.paths.ConfigPath, layouts_.MainLayout.regions,
+      painter_(QString::fromStdString(records.paths().SkinsFolder)),
+      dispatch_({records, records.paths().ConfigPath, layouts_.MainLayout.regions,
                  layouts_.AdvancedLayout.regions, layouts_.ColourLayout.regions},
                 *this),
       menuContext_{painter_.images(),
                    layouts_,
                    menuState_,
-                   [this] { return records_.language; },
+                   [this] { return records_.Language(); },
                    [this] { return CurrentMacroDisplay(); },
                    [this](int code) {
-                     AssignFunction(records_.settings,
+                     AssignFunction(records_.ShownSettings(),
                                     dispatch_.state().EditedSlot - MainRegion::kFirstSlot, code);
                      window_->update();
                    },
@@ -48,16 +47,18 @@ MainWindowSkin::~MainWindowSkin() {
 }
 
 void MainWindowSkin::LoadPageLayouts() {
-  kestran::LoadPageLayouts(records_.paths.SkinsFolder, records_.language, records_.shell, layouts_);
+  kestran::LoadPageLayouts(records_.paths().SkinsFolder, records_.Language(), records_.shell(),
+                           layouts_);
 }
 
 void MainWindowSkin::LoadWarningLayout() {
-  kestran::LoadWarningLayout(records_.paths.SkinsFolder, records_.language, records_.shell,
+  kestran::LoadWarningLayout(records_.paths().SkinsFolder, records_.Language(), records_.shell(),
                              layouts_);
 }
 
 void MainWindowSkin::ReloadLayouts() {
-  kestran::LoadSkinLayouts(records_.paths.SkinsFolder, records_.language, records_.shell, layouts_);
+  kestran::LoadSkinLayouts(records_.paths().SkinsFolder, records_.Language(), records_.shell(),
+                           layouts_);
   window_->update();
 }
 
@@ -70,7 +71,7 @@ void MainWindowSkin::BuildWindowShape() {
 
 MacroDisplay MainWindowSkin::CurrentMacroDisplay() const {
   MacroDisplay d;
-  const MacroStore& store = records_.macros;
+  const MacroStore& store = records_.macros();
   d.macroNum = store.macroNum;
   d.userMacroName = [&store](int i) {
     if (!IsMacroSlot(i)) return std::string();
@@ -82,9 +83,17 @@ MacroDisplay MainWindowSkin::CurrentMacroDisplay() const {
   return d;
 }
 
+PaintInputs MainWindowSkin::RecordInputs(const MacroDisplay& macros) const {
+  return {dispatch_.state(),
+          records_.ShownSettings(),
+          records_.CurrentProfile(),
+          records_.Language(),
+          macros,
+          {}};
+}
+
 PaintInputs MainWindowSkin::CurrentInputs(const MacroDisplay& macros) const {
-  PaintInputs in{
-      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  PaintInputs in = RecordInputs(macros);
   in.preview = host_.Preview();
   return in;
 }
@@ -148,8 +157,7 @@ QRegion MainWindowSkin::ChangedSinceShown(const QRegion& area) {
 
 std::vector<ClickableRegion> MainWindowSkin::Regions() const {
   const MacroDisplay macros = CurrentMacroDisplay();
-  const PaintInputs in{
-      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  const PaintInputs in = RecordInputs(macros);
   return ClickableRegions(in, layouts_);
 }
 
@@ -159,8 +167,7 @@ bool MainWindowSkin::ClickRegion(const RegionKey& key) {
 
 bool MainWindowSkin::ClickRegionAt(const RegionKey& key, int column) {
   const MacroDisplay macros = CurrentMacroDisplay();
-  const PaintInputs in{
-      dispatch_.state(), records_.settings, records_.CurrentProfile, records_.language, macros, {}};
+  const PaintInputs in = RecordInputs(macros);
   auto point = RegionClickPoint(key, in, layouts_);
   if (!point) return false;
   if (column >= 0) {
@@ -259,7 +266,7 @@ void MainWindowSkin::StyleControl(QWidget* control) const {
     palette.setColor(role, Qt::white);
   control->setPalette(palette);
   control->setAutoFillBackground(true);
-  control->setFont(LabelFont(records_.language));
+  control->setFont(LabelFont(records_.Language()));
 }
 
 // ---- DispatchActions
@@ -311,15 +318,14 @@ void MainWindowSkin::ResetAllProfiles() {
   ResetHooks hooks;
   hooks.RestoreDefaultMacros = [this] {
     host_.EndRecording();
-    RestoreDefaultMacros(records_.paths, records_.language, records_.macros, records_.shell,
-                         [this] {
-                           if (dispatch_.state().CurrentPage == Page::Advanced) RefreshMacroList();
-                           window_->update();
-                         });
+    records_.RestoreDefaultMacros([this] {
+      if (dispatch_.state().CurrentPage == Page::Advanced) RefreshMacroList();
+      window_->update();
+    });
   };
   hooks.UploadSettings = [this] { host_.UploadSettings(); };
-  kestran::ResetAllProfiles(records_.paths.ConfigPath, records_.CurrentProfile, records_.language,
-                            records_.settings, hooks);
+  kestran::ResetAllProfiles(records_.paths().ConfigPath, records_.CurrentProfile(),
+                            records_.Language(), records_.ShownSettings(), hooks);
 }
 
 void MainWindowSkin::SwitchLanguage(LanguageMode mode) {

@@ -13,6 +13,7 @@
 #include "skin/MainPainter.h"
 #include "skin/MenuDialogs.h"
 #include "skin/RegionRoles.h"
+#include "skin/SkinRecords.h"
 
 namespace kestran {
 
@@ -54,23 +55,13 @@ class MainWindowHost {
   virtual void AddMacroState(MacroDisplay& display) = 0;
 };
 
-// The records of the main window that the skin reads and edits; all outlive it.
-struct MainWindowRecords {
-  ProfileSettings& settings;
-  Shared<int32_t>& CurrentProfile;
-  LanguageMode& language;
-  const Paths& paths;
-  MacroStore& macros;
-  ShellServices& shell;
-};
-
 // The skinned look and the mouse handling of the main window: layouts, shape, paint, input
 // dispatch, function menus and the warning window. The window forwards its paint and mouse
 // events here and keeps everything else.
 class MainWindowSkin : private DispatchActions {
  public:
-  // `host` outlives the skin.
-  MainWindowSkin(QWidget* window, MainWindowRecords records, MainWindowHost& host);
+  // `records` and `host` outlive the skin.
+  MainWindowSkin(QWidget* window, SkinRecords& records, MainWindowHost& host);
   ~MainWindowSkin() override;
 
   // Start-up: page layouts before the macro controls exist, the warning layout after them.
@@ -157,13 +148,15 @@ class MainWindowSkin : private DispatchActions {
   void StartPreviewIfIdle() override;
   void SettingsSettled() override;
 
+  // The records as the plan reads them; CurrentInputs adds the colour page's preview.
+  PaintInputs RecordInputs(const MacroDisplay& macros) const;
   PaintInputs CurrentInputs(const MacroDisplay& macros) const;
   // What of `area` a repaint must cover to bring the window from the plan it shows to the
   // current one; remembers the current one as shown.
   QRegion ChangedSinceShown(const QRegion& area);
 
   QWidget* window_;
-  MainWindowRecords records_;
+  SkinRecords& records_;
   MainWindowHost& host_;
   SkinLayouts layouts_;
   MainPainter painter_;

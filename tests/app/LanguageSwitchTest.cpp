@@ -48,7 +48,7 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
   EXPECT_EQ(window.skin().layouts().MainLayout.Label(1), "主页");
   EXPECT_EQ(core.macros().macroNum, 1);
-  core.settings().FIRE_TIME = 70;  // an edit not yet applied
+  core.skinRecords().ShownSettings().FIRE_TIME = 70;  // an edit not yet applied
   const std::string uploaded = mouse.Read("reports.log");
 
   const struct {
@@ -64,8 +64,15 @@ TEST(LanguageSwitch, RereadsEverythingOfTheLanguageAndKeepsTheProfile) {
       {LanguageMode::Chinese, "0", "KESTRAN宏编程游戏鼠标", "主页", "左键", 1},
   };
   for (const auto& c : cases) {
-    core.macros().macroNum = 0;  // the new language's file replaces what is in memory
+    {
+      // The new language's file replaces what is in memory, and the unsaved mark with it.
+      MacroStore& store = window.macroPage()->store();
+      auto lock = store.Edit();
+      store.macroNum = 0;
+    }
+    EXPECT_TRUE(core.MacrosUnsaved());
     window.SwitchLanguage(c.mode);
+    EXPECT_FALSE(core.MacrosUnsaved());
     EXPECT_EQ(core.Language(), c.mode);
     EXPECT_EQ(ReadProfileString(folder.File("config.ini"), "Init", "VER_SEL", 8), c.verSel);
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8(c.title));

@@ -711,7 +711,7 @@ TEST(MacroPageInWindow, ButtonsFollowTheirMacrosWhenOneIsDeletedNowAndAfterARest
       return answer;
     });
     ASSERT_TRUE(run.core.Start());
-    run.core.settings().K[1] = 44;  // an edit of the shown profile, not saved
+    run.core.skinRecords().ShownSettings().K[1] = 44;  // an edit of the shown profile, not saved
     window.skin().dispatch().EnterAdvancedPage();
     MacroEditor& editor = window.macroPage()->editor();
     window.macroControls()->MacroList.setCurrentRow(3);  // "m3"
@@ -746,7 +746,7 @@ TEST(MacroPageInWindow, ButtonsFollowTheirMacrosWhenOneIsDeletedNowAndAfterARest
     EXPECT_EQ(run.core.MacrosUnsaved(), false);
 
     // The Chinese question names the profiles and buttons too.
-    run.core.LanguageRecord() = LanguageMode::Chinese;
+    run.core.SetLanguage(LanguageMode::Chinese);
     window.macroControls()->MacroList.setCurrentRow(3);  // "m4", on profile 2's Front side
     answer = QMessageBox::No;
     editor.DeleteMacro();
@@ -754,7 +754,7 @@ TEST(MacroPageInWindow, ButtonsFollowTheirMacrosWhenOneIsDeletedNowAndAfterARest
     EXPECT_EQ(questions[2],
               QString::fromUtf8("宏“m4”已设定给以下按键：配置1：按键4；配置2："
                                 "Front side。\n删除此宏吗？删除后这些按键将没有功能。"));
-    run.core.LanguageRecord() = LanguageMode::English;
+    run.core.SetLanguage(LanguageMode::English);
     // A macro no button uses goes without a question.
     window.macroControls()->MacroList.setCurrentRow(0);
     editor.DeleteMacro();

@@ -66,17 +66,17 @@ TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile
   window.chosen = window.folder.Write("exchange.ini",
                                       "[Other]\nkeep=yes\n[Config7]\nFIRE_TIME=1\n[Config2]\n"
                                       "FIRE_TIME=2\n");
-  window.core().settings().FIRE_TIME = 55;  // exported before being applied
-  window.core().settings().LED_TYPE = 3;
-  window.core().settings().K[2] = 17;
+  window.core().skinRecords().ShownSettings().FIRE_TIME = 55;  // exported before being applied
+  window.core().skinRecords().ShownSettings().LED_TYPE = 3;
+  window.core().skinRecords().ShownSettings().K[2] = 17;
   window->ExportProfile();
   EXPECT_EQ(ReadProfileString(window.chosen, "Other", "keep", 8), "yes");
   EXPECT_EQ(ReadProfileInt(window.chosen, "Config2", "FIRE_TIME", 8), 2);
   EXPECT_EQ(ReadProfileInt(window.chosen, "Config7", "FIRE_TIME", 8), 55);
 
-  window.core().settings().FIRE_TIME = 9;
-  window.core().settings().LED_TYPE = 0;
-  window.core().settings().K[2] = 1;
+  window.core().skinRecords().ShownSettings().FIRE_TIME = 9;
+  window.core().skinRecords().ShownSettings().LED_TYPE = 0;
+  window.core().skinRecords().ShownSettings().K[2] = 1;
   window->ImportProfile();
   EXPECT_EQ(window.core().settings().FIRE_TIME, 55);
   EXPECT_EQ(window.core().settings().LED_TYPE, 3);
@@ -94,8 +94,8 @@ TEST(ProfileExchange, ExportThenImportGivesTheExportedValuesBackOnTheSameProfile
 TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
   ExchangeWindow window;
   ASSERT_TRUE(window.initialised());
-  window.core().settings().FIRE_TIME = 30;
-  window.core().settings().DPI_SPEED = 4;
+  window.core().skinRecords().ShownSettings().FIRE_TIME = 30;
+  window.core().skinRecords().ShownSettings().DPI_SPEED = 4;
   window->ImportProfile();  // cancelled
   window->ExportProfile();  // cancelled
   EXPECT_EQ(window.core().settings().FIRE_TIME, 30);
@@ -116,7 +116,7 @@ TEST(ProfileExchange, MissingKeysImportAsZeroAndACancelChangesNothing) {
 TEST(MacroExchange, ExportThenImportBringsTheMacrosBackWithoutSavingTheUserFile) {
   ExchangeWindow window;
   ASSERT_TRUE(window.initialised());
-  MacroStore& macros = window.core().macros();
+  MacroStore& macros = window->macroPage()->store();
   {
     auto lock = macros.Edit();
     macros.macroNum = 2;

@@ -364,7 +364,7 @@ TEST(Tray, TheProfileSubmenuTheFollowSwitchAndTheTipOnTheVirtualMouse) {
 
   // The window's Save, a profile chosen there and Cancel each leave no unsaved edits; the
   // profile chosen shows in the tray.
-  auto edit = [&] { core.settings().FIRE_TIME = core.settings().FIRE_TIME + 8; };
+  auto edit = [&] { core.skinRecords().ShownSettings().FIRE_TIME = core.settings().FIRE_TIME + 8; };
   edit();
   EXPECT_TRUE(core.ProfileEditsUnsaved());
   ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kSave}));
@@ -379,7 +379,8 @@ TEST(Tray, TheProfileSubmenuTheFollowSwitchAndTheTipOnTheVirtualMouse) {
   ASSERT_TRUE(window.skin().ClickRegion({RegionLayoutId::Main, MainRegion::kOk}));
   EXPECT_FALSE(core.ProfileEditsUnsaved());
 
-  core.settings().FIRE_TIME = core.settings().FIRE_TIME + 1;  // an edit, dropped by the choice
+  core.skinRecords().ShownSettings().FIRE_TIME =
+      core.settings().FIRE_TIME + 1;  // an edit, dropped by the choice
   profiles->actions()[2]->trigger();
   EXPECT_EQ(core.CurrentProfile(), 3);
   EXPECT_FALSE(core.ProfileEditsUnsaved());
@@ -404,13 +405,13 @@ TEST(Tray, TheProfileSubmenuTheFollowSwitchAndTheTipOnTheVirtualMouse) {
 
   // Unsaved edits hold the rule's switch; undone, the switch goes, and the tip names the game.
   const int fire = core.settings().FIRE_TIME;
-  core.settings().FIRE_TIME = fire + 1;
+  core.skinRecords().ShownSettings().FIRE_TIME = fire + 1;
   front->Front("game");
   ASSERT_TRUE(test::ProcessEventsUntil([&] {
     return follower->waitingFor() == static_cast<int>(FollowPolicy::Hold::UnsavedEdits);
   }));
   EXPECT_EQ(core.CurrentProfile(), 3);
-  core.settings().FIRE_TIME = fire;
+  core.skinRecords().ShownSettings().FIRE_TIME = fire;
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return core.CurrentProfile() == 5; }));
   ASSERT_TRUE(test::ProcessEventsUntil([&] { return !core.Sending(); }));
   EXPECT_EQ(LineCount(mouse.Read("reports.log")), 3 * uploaded);

@@ -48,8 +48,10 @@ TEST(SaveProfile, WritesANewSectionInTheFixedKeyOrder) {
   std::string expected = "K0 K1 K2 K3 K4 K5 DPI_LEVEL WHEEL_STATUS MACRO_MODE2 CYC_7COL_EN ";
   for (int i = 0; i < 6; ++i) {
     const std::string n = std::to_string(i);
-    expected +=
-        "DPI_SET" + n + " DPI_SET_EN" + n + " DPI" + n + "_R DPI" + n + "_G DPI" + n + "_B ";
+    for (const char* key : {"DPI_SET#", "DPI_SET_EN#", "DPI#_R", "DPI#_G", "DPI#_B"}) {
+      std::string name = key;
+      expected += name.replace(name.find('#'), 1, n) + " ";
+    }
   }
   expected += "LED_TYPE LED_CYC_TIME DPI_SPEED WHEEL_SPEED USB_SPEED FIRE_TIME ";
   const std::string text = dir.Read("config.ini");

@@ -88,13 +88,11 @@ Point Centre(const SkinRegion& r) {
 }
 const Point kNowhere{5, 900};
 
-class InputDispatchTest : public ::testing::Test {
+class InputDispatchTest : public ::testing::Test, public ShownProfile {
  protected:
   InputDispatchTest()
       : config(dir.path().toStdString() + "/config.ini"),
-        dispatch({settings, currentProfile, language, config, mainRegions, advancedRegions,
-                  colourRegions},
-                 actions) {
+        dispatch({*this, config, mainRegions, advancedRegions, colourRegions}, actions) {
     ApplyFactoryDefaults(settings);
   }
 
@@ -119,7 +117,12 @@ class InputDispatchTest : public ::testing::Test {
   QTemporaryDir dir;
   std::string config;
   ProfileSettings settings;
-  Shared<int32_t> currentProfile = 1;
+  ProfileSettings& ShownSettings() override { return settings; }
+  int CurrentProfile() const override { return currentProfile; }
+  void SelectProfile(int profile) override { currentProfile = profile; }
+  LanguageMode Language() const override { return language; }
+
+  int currentProfile = 1;
   LanguageMode language = LanguageMode::English;
   std::vector<SkinRegion> mainRegions = Grid(M::kLastHit + 1, 15, 0);
   std::vector<SkinRegion> advancedRegions = Grid(A::kLabelCount, 13, 300);

@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QTimer>
 
+#include "macro/MacroFile.h"
 #include "skin/MainWindowSkin.h"
 #include "skin/MenuDialogs.h"
 #include "skin/SkinAccessible.h"
@@ -86,11 +87,11 @@ QPoint Centre(const SkinRegion& r) {
   return {r.x + r.width / 2, r.y + r.height / 2};
 }
 
-class MainWindowSkinTest : public ::testing::Test {
+class MainWindowSkinTest : public ::testing::Test, public SkinRecords {
  protected:
   MainWindowSkinTest()
-      : paths(Paths::For(skin.folder().toStdString(), skin.folder().toStdString(), "")),
-        windowSkin(&window, {settings, currentProfile, language, paths, macros, shell}, host) {
+      : folders(Paths::For(skin.folder().toStdString(), skin.folder().toStdString(), "")),
+        windowSkin(&window, *this, host) {
     window.skin = &windowSkin;
     WriteImage(skin.folder() + "/menu_mask.jpg", Flat(Qt::black, 120, 200));
     WriteImage(skin.folder() + "/advanced menu_mask.jpg", Flat(Qt::black, 100, 240));
@@ -103,13 +104,25 @@ class MainWindowSkinTest : public ::testing::Test {
 
   const SkinRegion& Main(int k) { return windowSkin.layouts().MainLayout.regions[k]; }
 
+  // SkinRecords, over the records below.
+  ProfileSettings& ShownSettings() override { return settings; }
+  int CurrentProfile() const override { return currentProfile; }
+  void SelectProfile(int profile) override { currentProfile = profile; }
+  LanguageMode Language() const override { return language; }
+  const Paths& paths() const override { return folders; }
+  const MacroStore& macros() const override { return store; }
+  void RestoreDefaultMacros(const std::function<void()>& afterLoad) override {
+    kestran::RestoreDefaultMacros(folders, language, store, nullShell, afterLoad);
+  }
+  ShellServices& shell() override { return nullShell; }
+
   TestSkin skin;
-  Paths paths;
+  Paths folders;
   ProfileSettings settings;
-  Shared<int32_t> currentProfile = 1;
+  int currentProfile = 1;
   LanguageMode language = LanguageMode::English;
-  MacroStore macros;
-  NullShell shell;
+  MacroStore store;
+  NullShell nullShell;
   CountingHost host;
   ForwardingWindow window;
   MainWindowSkin windowSkin;
@@ -237,8 +250,8 @@ TEST_F(MainWindowSkinTest, TheColourChooserAndTheWarningAreAnnouncedBeforeTheyOp
 }
 
 TEST_F(MainWindowSkinTest, SlotLabelShowsUserMacroNameFromTheStore) {
-  macros.macroNum = 1;
-  SetMacroName(macros.userSlots[0], u"Combo");
+  store.macroNum = 1;
+  SetMacroName(store.userSlots[0], u"Combo");
   settings.K[0] = 41;
   EXPECT_EQ(windowSkin.CurrentMacroDisplay().userMacroName(0), "Combo");
   Click(&window, Centre(Main(M::kApply)));
