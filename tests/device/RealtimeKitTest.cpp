@@ -8,9 +8,11 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QObject>
-#include <QProcess>
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include "support/PrivateBus.h"
 
 namespace kestran {
 namespace {
@@ -25,8 +27,9 @@ class FakeRealtimeKit : public QObject, protected QDBusContext {
 
  public:
   int MaxRealtimePriority() const { return 3; }
-  qlonglong RTTimeUSecMax() const { return 200000; }
+  qlonglong RTTimeUSecMax() const { return rtTimeMax; }
 
+  qlonglong rtTimeMax = 200000;  // rtkit-daemon's default
   bool refuse = false;
   int calls = 0;
   qulonglong thread = 0;
@@ -50,22 +53,11 @@ class FakeRealtimeKit : public QObject, protected QDBusContext {
 class RealtimeKitTest : public testing::Test {
  protected:
   void SetUp() override {
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address")});
-    ASSERT_TRUE(daemon_.waitForStarted(5000)) << "dbus-daemon is not installed";
-    ASSERT_TRUE(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  }
-  void TearDown() override {
-    QDBusConnection::disconnectFromBus(QStringLiteral("rtkit-service"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("rtkit-client"));
-    daemon_.kill();
-    daemon_.waitForFinished(2000);
+    QString why;
+    ASSERT_TRUE(bus_.Start(&why)) << why.toStdString();
   }
   void Serve() {
-    QDBusConnection service =
-        QDBusConnection::connectToBus(address_, QStringLiteral("rtkit-service"));
+    QDBusConnection service = bus_.Connect(QStringLiteral("rtkit-service"));
     ASSERT_TRUE(service.registerObject(
         QStringLiteral("/org/freedesktop/RealtimeKit1"), &fake_,
         QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties));
@@ -73,7 +65,7 @@ class RealtimeKitTest : public testing::Test {
   }
   // The client blocks on its calls; the fake answers from this thread's event loop.
   bool Ask(uint64_t tid, uint32_t priority, std::string& error) {
-    RealtimeKit kit(QDBusConnection::connectToBus(address_, QStringLiteral("rtkit-client")));
+    RealtimeKit kit(bus_.Connect(QStringLiteral("rtkit-client")));
     std::atomic<bool> done{false};
     bool granted = false;
     std::thread client([&] {
@@ -85,9 +77,8 @@ class RealtimeKitTest : public testing::Test {
     return granted;
   }
 
-  QProcess daemon_;
-  QString address_;
   FakeRealtimeKit fake_;
+  test::PrivateBus bus_;  // last: closed first, before the objects it serves go
 };
 
 TEST_F(RealtimeKitTest, AsksForTheThreadWithinTheServicesLimits) {
@@ -104,21 +95,29 @@ TEST_F(RealtimeKitTest, AsksForTheThreadWithinTheServicesLimits) {
 
 // The hard limit goes exactly to the service's maximum: one above is refused by the service,
 // and lower takes the thread's budget for nothing. A limit already below it stays.
+// Without CAP_SYS_RESOURCE no hard limit can be raised again, and earlier tests in this process
+// may have lowered it: the service's maximum is put just below the hard limit found.
 TEST_F(RealtimeKitTest, TheRealTimeLimitIsBoundExactlyAtTheServicesMaximum) {
+  rlimit start{};
+  ASSERT_EQ(::getrlimit(RLIMIT_RTTIME, &start), 0);
+  const rlim_t max =
+      start.rlim_max == RLIM_INFINITY ? 200000 : std::min<rlim_t>(200000, start.rlim_max - 1);
+  if (max < 1000) GTEST_SKIP() << "the hard limit is already down to " << start.rlim_max << " us";
+  fake_.rtTimeMax = qlonglong(max);
   Serve();
-  // In falling order of the hard limit: a process may lower it but not raise it again.
+  // In falling order of the hard limit: a process may lower it but not raise it again. The
+  // last leaves it one below the maximum, so a repeated run finds room again.
   const struct {
     rlimit before;
     rlimit after;
   } cases[] = {
-      {{50000, 200001}, {50000, 200000}},
-      {{200000, 200000}, {200000, 200000}},
-      {{1000, 150000}, {1000, 150000}},
+      {{max / 4, max + 1}, {max / 4, max}},
+      {{max, max}, {max, max}},
+      {{max / 200, max - 1}, {max / 200, max - 1}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.before.rlim_max);
-    if (::setrlimit(RLIMIT_RTTIME, &c.before) != 0)
-      GTEST_SKIP() << "the hard limit was lowered earlier in this process";
+    ASSERT_EQ(::setrlimit(RLIMIT_RTTIME, &c.before), 0);
     std::string error;
     EXPECT_TRUE(Ask(7, 1, error)) << error;
     rlimit limit{};

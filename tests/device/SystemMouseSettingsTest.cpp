@@ -12,7 +12,6 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QLockFile>
-#include <QProcess>
 #include <QThread>
 #include <chrono>
 #include <filesystem>
@@ -21,6 +20,7 @@
 #include "device/Upload.h"
 #include "device/qt/GnomeMouseSettings.h"
 #include "device/qt/SystemMouseSettingsFactory.h"
+#include "support/PrivateBus.h"
 
 namespace kestran {
 namespace {
@@ -157,16 +157,12 @@ class SignalCatcher : public QObject {
 // KConfigWatcher's ConfigChanged {"KDE": ["WheelScrollLines"]} on /kdeglobals (a{saay}) and
 // KGlobalSettings' notifyChange(SettingsChanged 3, mouse 0). Checked on a private bus.
 TEST(SystemMouseSettingsTest, KdeSettingsChangedSignalsReachTheSessionBus) {
-  QProcess daemon;
-  daemon.start(
-      QStringLiteral("dbus-daemon"),
-      {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-  ASSERT_TRUE(daemon.waitForStarted(5000)) << "dbus-daemon is not installed";
-  ASSERT_TRUE(daemon.waitForReadyRead(5000));
-  const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8().constData(), 1);
+  test::PrivateBus bus;
+  QString why;
+  ASSERT_TRUE(bus.Start(&why)) << why.toStdString();
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8().constData(), 1);
 
-  QDBusConnection listener = QDBusConnection::connectToBus(address, QStringLiteral("kde-listener"));
+  QDBusConnection listener = bus.Connect(QStringLiteral("kde-listener"));
   ASSERT_TRUE(listener.isConnected());
   SignalCatcher catcher;
   ASSERT_TRUE(listener.connect(
@@ -191,9 +187,6 @@ TEST(SystemMouseSettingsTest, KdeSettingsChangedSignalsReachTheSessionBus) {
             QByteArrayList{QByteArrayLiteral("WheelScrollLines")});
   EXPECT_EQ(catcher.messages[1].member(), QStringLiteral("notifyChange"));
   EXPECT_EQ(catcher.messages[1].arguments(), (QList<QVariant>{3, 0}));
-  QDBusConnection::disconnectFromBus(QStringLiteral("kde-listener"));
-  daemon.kill();
-  daemon.waitForFinished(2000);
 }
 
 // Any exact -1..1 value the user chose is what GNOME holds again after the program exits; a key

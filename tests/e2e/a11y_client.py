@@ -97,11 +97,52 @@ def expect_event(w, name, kind):
         sys.exit("no %s event from %s" % (kind, name))
 
 
-def focused_name(w):
-    for child in w:
-        if child is not None and child.getState().contains(pyatspi.STATE_FOCUSED):
-            return child.name
-    return None
+class Focus:
+    """Where the focus is among the window's children, read with few calls to the program.
+
+    The children are read once: pressing Tab and Shift+Tab moves the focus among them but adds
+    or removes none. A press is waited on by asking the child that held the focus whether it
+    still does, and once it has lost it, the children nearest to it first (each call goes to
+    the program's user-interface thread, and a window has some hundred children)."""
+
+    def __init__(self, w):
+        self.kids = [child for child in w]
+        self.at = self.find(0)
+
+    def focused(self, i):
+        child = self.kids[i]
+        return child is not None and child.getState().contains(pyatspi.STATE_FOCUSED)
+
+    def find(self, near):
+        """The index of the focused child nearest to NEAR, or None."""
+        n = len(self.kids)
+        order = [near % n] if n else []
+        for d in range(1, n):
+            order += [(near + d) % n, (near - d) % n]
+        for i in dict.fromkeys(order):
+            if self.focused(i):
+                return i
+        return None
+
+    def name(self):
+        return None if self.at is None else self.kids[self.at].name
+
+    def press(self, key):
+        """Presses KEY (xdotool) and waits up to 10 s for the focus to move; the new focus."""
+        import subprocess
+        import time
+
+        before = self.at
+        subprocess.run(["xdotool", "key", key], check=True)
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if before is None or not self.focused(before):
+                now = self.find(0 if before is None else before)
+                if now != before:
+                    self.at = now
+                    break
+            time.sleep(0.005)
+        return self.name()
 
 
 def stops(w):
@@ -116,29 +157,14 @@ def stops(w):
     return names
 
 
-def press(w, key):
-    """Presses KEY (xdotool) and waits up to 10 s for the focus to move; the new focus."""
-    import subprocess
-    import time
-
-    before = focused_name(w)
-    subprocess.run(["xdotool", "key", key], check=True)
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline:
-        now = focused_name(w)
-        if now != before:
-            return now
-        time.sleep(0.02)
-    return before
-
-
 def walk(w):
     want = stops(w)
     n = len(want)
     if n == 0:
         sys.exit("nothing to focus")
-    forward = [press(w, "Tab") for _ in range(n + 1)]
-    backward = [press(w, "shift+Tab") for _ in range(n)]
+    focus = Focus(w)
+    forward = [focus.press("Tab") for _ in range(n + 1)]
+    backward = [focus.press("shift+Tab") for _ in range(n)]
     for name in forward:
         print(name)
     problems = []
@@ -157,10 +183,11 @@ def walk(w):
 
 
 def tab_to(w, name):
+    focus = Focus(w)
     for _ in range(400):
-        if focused_name(w) == name:
+        if focus.name() == name:
             return
-        press(w, "Tab")
+        focus.press("Tab")
     sys.exit("Tab never reached " + name)
 
 

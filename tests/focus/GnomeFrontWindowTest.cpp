@@ -12,6 +12,7 @@
 
 #include "settings/Diagnostics.h"
 #include "support/BuildPaths.h"
+#include "support/PrivateBus.h"
 #include "support/ProcessEvents.h"
 
 namespace kestran {
@@ -51,21 +52,13 @@ class GnomeFrontWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    ASSERT_TRUE(daemon_.waitForReadyRead(10000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    QString why;
+    ASSERT_TRUE(bus_.Start(&why)) << why.toStdString();
     shell_ = Connect("shell");
     ours_ = Connect("ours");
   }
-  void TearDown() override {
-    watcher_.reset();
-    for (const char* name : {"shell", "ours", "other"}) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished();
-  }
-  QDBusConnection Connect(const char* name) {
-    return QDBusConnection::connectToBus(address_, QString::fromLatin1(name));
-  }
+  void TearDown() override { watcher_.reset(); }
+  QDBusConnection Connect(const char* name) { return bus_.Connect(QString::fromLatin1(name)); }
   void StartWatcher() {
     watcher_ = GnomeFrontWindow::Open(ours_);
     ASSERT_TRUE(watcher_);
@@ -82,12 +75,11 @@ class GnomeFrontWindowTest : public ::testing::Test {
     return ProcessEventsUntil([&] { return !statuses_.empty() && statuses_.back() == state; });
   }
 
-  QProcess daemon_;
-  QString address_;
   QDBusConnection shell_{QString()}, ours_{QString()};
   std::unique_ptr<GnomeFrontWindow> watcher_;
   std::vector<WindowIdentity> seen_;
   std::vector<FollowState> statuses_;
+  test::PrivateBus bus_;  // last: closed first, before the objects it serves go
 };
 
 TEST_F(GnomeFrontWindowTest, TakesTheFocusedWindowFromTheShellOnly) {
@@ -226,7 +218,7 @@ TEST_P(ShippedExtensionTest, ReportsTheFocusedWindowWhileEnabledAndLeavesNothing
       QString::fromStdString(test::DistDir() + "/gnome-shell/extensions/") +
       (legacy ? "kestran-k510-gnome43@kestran-k510.example.org" : GnomeFrontWindow::kExtensionUuid);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("DBUS_SESSION_BUS_ADDRESS", address_);
+  env.insert("DBUS_SESSION_BUS_ADDRESS", bus_.address());
   shellProcess_.setProcessEnvironment(env);
   shellProcess_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   shellProcess_.start(

@@ -8,10 +8,10 @@
 #include <QDBusPendingCall>
 #include <QDBusReply>
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
 
+#include "support/PrivateBus.h"
 #include "support/ProcessEvents.h"
 #include "support/TempDir.h"
 
@@ -53,9 +53,8 @@ class KWinFrontWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (QStandardPaths::findExecutable("dbus-daemon").isEmpty()) GTEST_SKIP() << "no dbus-daemon";
-    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
-    ASSERT_TRUE(daemon_.waitForReadyRead(10000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    QString why;
+    ASSERT_TRUE(bus_.Start(&why)) << why.toStdString();
     kwin_ = Connect("kwin");
     ours_ = Connect("ours");
     // KWin answers from a thread of its own: the watcher's calls wait for their replies.
@@ -70,13 +69,8 @@ class KWinFrontWindowTest : public ::testing::Test {
   void TearDown() override {
     kwinThread_.quit();
     kwinThread_.wait();
-    for (const char* name : {"kwin", "ours", "other"}) QDBusConnection::disconnectFromBus(name);
-    daemon_.kill();
-    daemon_.waitForFinished();
   }
-  QDBusConnection Connect(const char* name) {
-    return QDBusConnection::connectToBus(address_, QString::fromLatin1(name));
-  }
+  QDBusConnection Connect(const char* name) { return bus_.Connect(QString::fromLatin1(name)); }
   // Calls the program's object as `from` would; the reply message.
   QDBusMessage Report(QDBusConnection from, const QStringList& fields) {
     QDBusMessage call =
@@ -90,12 +84,11 @@ class KWinFrontWindowTest : public ::testing::Test {
   }
 
   QThread kwinThread_;
-  QProcess daemon_;
-  QString address_;
   QDBusConnection kwin_{QString()}, ours_{QString()};
   FakeScripting scripting_;
   FakeScript script_;
   test::TempDir folder_;
+  test::PrivateBus bus_;  // last: closed first, before the objects it serves go
 };
 
 TEST_F(KWinFrontWindowTest, LoadsItsScriptAndTakesReportsFromKWinOnly) {

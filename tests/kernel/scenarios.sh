@@ -113,42 +113,7 @@ else
   diff <(reports_after "$before") "$reference" | head -n 10
 fi
 
-# 2. A user who may not open the root-only node: every start gives the access text once.
-w=$(fresh)
-rt=$(runtime)
-chown 65534:65534 "$w" "$w"/config.ini "$w"/Macro_*.dat "$rt"
-nobody() { limited setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$rt" XDG_RUNTIME_DIR="$rt" "$@"; }
-before=$(count)
-nobody "$w/kestran-k510" --apply 2 >"$rt/out" 2>"$rt/err"
-rc=$?
-if [ $rc -eq 1 ] && [ "$(grep -c 'may not open' "$rt/err")" -eq 1 ] && grep -q udevadm "$rt/err" &&
-  ! grep -q "could not be sent" "$rt/err" "$rt/out" && [ "$(cur_config "$w")" = 1 ] &&
-  [ "$(count)" -eq "$before" ]; then
-  pass "--apply without access to the node: the access text, exit 1, CurConfig unchanged"
-else
-  fail "--apply without access (exit $rc, CurConfig $(cur_config "$w"))"
-  show "$rt/err" "$rt/out"
-fi
-nobody "$w/kestran-k510" --hidden >"$rt/out" 2>"$rt/err"
-rc=$?
-if [ $rc -eq 1 ] && [ "$(grep -c 'may not open' "$rt/err")" -eq 1 ] && grep -q udevadm "$rt/err"; then
-  pass "--hidden without access: the access text once, exit 1"
-else
-  fail "--hidden without access (exit $rc)"
-  show "$rt/err"
-fi
-# The window start shows the text in a box (which stays open here) and prints it once.
-nobody "$w/kestran-k510" >"$rt/out" 2>"$rt/err" &
-app=$!
-if wait_for 120 grep -q udevadm "$rt/err" && [ "$(grep -c 'may not open' "$rt/err")" -eq 1 ]; then
-  pass "the window start without access prints the access text once"
-else
-  fail "the window start without access"
-  show "$rt/err"
-fi
-stop "$app"
-
-# 3. The program running hidden (runtime folder A) on a profile with a multimedia key on slot 4
+# 2. The program running hidden (runtime folder A) on a profile with a multimedia key on slot 4
 # (code 24, volume up) and user macro 2 on slot 3 (code 43).
 wa=$(fresh)
 sed -i -e '/^\[Config1\]/,/^\[/ s/^K3=.*/K3=43/' -e '/^\[Config1\]/,/^\[/ s/^K4=.*/K4=24/' \
@@ -166,30 +131,9 @@ else
   show "$rta/err"
 fi
 
-# A second copy from another runtime folder meets the lock on the node.
-wb=$(fresh)
-rtb=$(runtime)
-before=$(count)
-XDG_RUNTIME_DIR=$rtb limited "$wb/kestran-k510" --apply 2 >"$rtb/out" 2>"$rtb/err"
-rc=$?
-if [ $rc -eq 1 ] && [ "$(grep -c 'already driven' "$rtb/err")" -eq 1 ] &&
-  [ "$(cur_config "$wb")" = 1 ] && [ "$(count)" -eq "$before" ]; then
-  pass "--apply of a second copy: the already-driven text, exit 1, CurConfig unchanged"
-else
-  fail "--apply of a second copy (exit $rc, CurConfig $(cur_config "$wb"))"
-  show "$rtb/err" "$rtb/out"
-fi
-XDG_RUNTIME_DIR=$rtb limited "$wb/kestran-k510" --hidden >"$rtb/out" 2>"$rtb/err"
-rc=$?
-if [ $rc -eq 1 ] && [ "$(grep -c 'already driven' "$rtb/err")" -eq 1 ] && [ "$(count)" -eq "$before" ]; then
-  pass "--hidden of a second copy: the already-driven text once, exit 1"
-else
-  fail "--hidden of a second copy (exit $rc)"
-  show "$rtb/err"
-fi
-
 # Reports of other IDs (mouse, keyboard) and a report too short for ID 6 reach no action; the
 # multimedia press after them is the next report.
+before=$(count)
 send "01 00 F5 01 00 00 00"
 send "02 00 00 F5 01 00 00 00 00"
 send "06 F5 01"
@@ -257,6 +201,8 @@ fi
 # A mouse that stops answering: the kernel gives each feature report up after 5 s. The running
 # copy's user-interface thread stays free while the upload goes on (it answers a request of
 # its own at once), and --apply waits for the real result: all 21 reports failed.
+# The upload takes some 105 s in which the mouse answers nothing: the starts that must send
+# nothing run meanwhile, and the upload's 21 reports are to be all that reached the mouse.
 before=$(count)
 send silent
 XDG_RUNTIME_DIR=$rta "$wa/kestran-k510" --apply 1 >"$rta/silent-out" 2>"$rta/silent-err" &
@@ -276,6 +222,60 @@ if wait_for 60 count_is_at_least $((before + 1)) && answers_at_once; then
 else
   fail "the running copy did not answer while a silent mouse held its upload"
 fi
+# A second copy from another runtime folder meets the lock on the node.
+wb=$(fresh)
+rtb=$(runtime)
+XDG_RUNTIME_DIR=$rtb limited "$wb/kestran-k510" --apply 2 >"$rtb/out" 2>"$rtb/err"
+rc=$?
+if [ $rc -eq 1 ] && [ "$(grep -c 'already driven' "$rtb/err")" -eq 1 ] &&
+  [ "$(cur_config "$wb")" = 1 ]; then
+  pass "--apply of a second copy: the already-driven text, exit 1, CurConfig unchanged"
+else
+  fail "--apply of a second copy (exit $rc, CurConfig $(cur_config "$wb"))"
+  show "$rtb/err" "$rtb/out"
+fi
+XDG_RUNTIME_DIR=$rtb limited "$wb/kestran-k510" --hidden >"$rtb/out" 2>"$rtb/err"
+rc=$?
+if [ $rc -eq 1 ] && [ "$(grep -c 'already driven' "$rtb/err")" -eq 1 ]; then
+  pass "--hidden of a second copy: the already-driven text once, exit 1"
+else
+  fail "--hidden of a second copy (exit $rc)"
+  show "$rtb/err"
+fi
+
+# A user who may not open the root-only node: every start gives the access text once.
+w=$(fresh)
+rt=$(runtime)
+chown 65534:65534 "$w" "$w"/config.ini "$w"/Macro_*.dat "$rt"
+nobody() { limited setpriv --reuid=65534 --regid=65534 --clear-groups env HOME="$rt" XDG_RUNTIME_DIR="$rt" "$@"; }
+nobody "$w/kestran-k510" --apply 2 >"$rt/out" 2>"$rt/err"
+rc=$?
+if [ $rc -eq 1 ] && [ "$(grep -c 'may not open' "$rt/err")" -eq 1 ] && grep -q udevadm "$rt/err" &&
+  ! grep -q "could not be sent" "$rt/err" "$rt/out" && [ "$(cur_config "$w")" = 1 ]; then
+  pass "--apply without access to the node: the access text, exit 1, CurConfig unchanged"
+else
+  fail "--apply without access (exit $rc, CurConfig $(cur_config "$w"))"
+  show "$rt/err" "$rt/out"
+fi
+nobody "$w/kestran-k510" --hidden >"$rt/out" 2>"$rt/err"
+rc=$?
+if [ $rc -eq 1 ] && [ "$(grep -c 'may not open' "$rt/err")" -eq 1 ] && grep -q udevadm "$rt/err"; then
+  pass "--hidden without access: the access text once, exit 1"
+else
+  fail "--hidden without access (exit $rc)"
+  show "$rt/err"
+fi
+# The window start shows the text in a box (which stays open here) and prints it once.
+nobody "$w/kestran-k510" >"$rt/out" 2>"$rt/err" &
+boxed=$!
+if wait_for 120 grep -q udevadm "$rt/err" && [ "$(grep -c 'may not open' "$rt/err")" -eq 1 ]; then
+  pass "the window start without access prints the access text once"
+else
+  fail "the window start without access"
+  show "$rt/err"
+fi
+stop "$boxed"
+
 if timeout 200 tail --pid=$applying -f /dev/null; then
   wait $applying
   rc=$?
@@ -288,6 +288,11 @@ if timeout 200 tail --pid=$applying -f /dev/null; then
 else
   fail "--apply to a silent mouse did not end"
   kill -9 $applying
+fi
+if [ "$(count)" -eq $((before + 21)) ]; then
+  pass "the starts during the silent upload sent nothing: its 21 reports were all the mouse got"
+else
+  fail "$(($(count) - before)) reports reached the mouse during the silent upload, not its 21"
 fi
 send ok
 

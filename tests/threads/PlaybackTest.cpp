@@ -612,23 +612,35 @@ class FailingReader : public HidHandle {
   HidCollectionInfo info_;
 };
 
-TEST(DeviceThreads, FailingReadsAreRetriedWithGrowingPausesAndOneWarning) {
+// Device threads on a read collection of the test's own, without a mouse or a config.ini.
+class DeviceThreadsOnHandle : public ::testing::Test {
+ protected:
+  // Gives the link `Handle` as its read collection; the handle.
+  template <typename Handle>
+  Handle& Read() {
+    auto owned = std::make_unique<Handle>();
+    Handle& handle = *owned;
+    link_.readHandle.Set(std::move(owned));
+    return handle;
+  }
+
+  DeviceLink link_;
+  ProfileSettings settings_;
+  MacroStore store_;
+  DeviceEventState events_;
+  Shared<int32_t> profile_ = 1;
+  DeviceThreads threads_{DeviceThreadsContext{
+      link_, settings_, store_, events_, "/nonexistent/config.ini", profile_, {}, nullptr}};
+};
+
+TEST_F(DeviceThreadsOnHandle, FailingReadsAreRetriedWithGrowingPausesAndOneWarning) {
   const DiagSink previous = SetDiagSink(KeepWarning);
   TakeWarnings();
-  DeviceLink link;
-  auto reader = std::make_unique<FailingReader>();
-  FailingReader& fails = *reader;
-  link.readHandle.Set(std::move(reader));
-  ProfileSettings settings;
-  MacroStore store;
-  DeviceEventState events;
-  Shared<int32_t> profile = 1;
-  DeviceThreads threads(DeviceThreadsContext{
-      link, settings, store, events, "/nonexistent/config.ini", profile, {}, nullptr});
-  threads.Start();
+  FailingReader& fails = Read<FailingReader>();
+  threads_.Start();
   std::this_thread::sleep_for(300ms);
-  threads.Stop();
-  EXPECT_FALSE(threads.Running());
+  threads_.Stop();
+  EXPECT_FALSE(threads_.Running());
   // Pauses of 2, 4, 8 ... ms: a handful of reads, where retrying at once would make thousands.
   EXPECT_GE(fails.reads, 2);
   EXPECT_LE(fails.reads, 12);
@@ -679,34 +691,25 @@ class StubbornReader : public HidHandle {
 
 // A stop that timed out leaves its listener in the read; no second reader may join it on the
 // same handle until it has ended.
-TEST(DeviceThreads, NoNewReaderStartsWhileAListenerLeftBehindStillReads) {
-  DeviceLink link;
-  auto reader = std::make_unique<StubbornReader>();
-  StubbornReader& handle = *reader;
-  link.readHandle.Set(std::move(reader));
-  ProfileSettings settings;
-  MacroStore store;
-  DeviceEventState events;
-  Shared<int32_t> profile = 1;
-  DeviceThreads threads(DeviceThreadsContext{
-      link, settings, store, events, "/nonexistent/config.ini", profile, {}, nullptr});
-  ASSERT_TRUE(threads.Start());
+TEST_F(DeviceThreadsOnHandle, NoNewReaderStartsWhileAListenerLeftBehindStillReads) {
+  StubbornReader& handle = Read<StubbornReader>();
+  ASSERT_TRUE(threads_.Start());
   ASSERT_TRUE(handle.WaitForReads(1));
-  EXPECT_FALSE(threads.Stop(10ms));
-  EXPECT_TRUE(threads.Running());
-  EXPECT_FALSE(threads.Start());
-  EXPECT_FALSE(threads.Stop(10ms));  // asked again: still in its read
+  EXPECT_FALSE(threads_.Stop(10ms));
+  EXPECT_TRUE(threads_.Running());
+  EXPECT_FALSE(threads_.Start());
+  EXPECT_FALSE(threads_.Stop(10ms));  // asked again: still in its read
 
   handle.LetOneThrough();  // the left-behind read returns; its listener ends
-  EXPECT_TRUE(threads.Stop(kPatience));
-  EXPECT_FALSE(threads.Running());
+  EXPECT_TRUE(threads_.Stop(kPatience));
+  EXPECT_FALSE(threads_.Running());
   EXPECT_EQ(handle.reads, 1);
-  ASSERT_TRUE(threads.Start());
+  ASSERT_TRUE(threads_.Start());
   ASSERT_TRUE(handle.WaitForReads(2));
   EXPECT_EQ(handle.maxReaders, 1);
   std::atomic<bool> stopped{false};
   std::thread stopper([&] {
-    EXPECT_TRUE(threads.Stop(kPatience));
+    EXPECT_TRUE(threads_.Stop(kPatience));
     stopped = true;
   });
   while (!stopped) {  // reads go through until the listener sees the stop
