@@ -51,13 +51,6 @@ endif()
 
 # GLib's headers name members `signals`, Qt's keyword: files that include them must include
 # them before any Qt header, so the precompiled one cannot come first.
-foreach(glib_user src/device/qt/GnomeMouseSettings.cpp:kestran_device_qt
-                  tests/device/SystemMouseSettingsTest.cpp:device_tests)
-  string(REPLACE ":" ";" pair ${glib_user})
-  list(GET pair 0 file)
-  list(GET pair 1 target)
-  if(TARGET ${target})
-    set_source_files_properties(${PROJECT_SOURCE_DIR}/${file} TARGET_DIRECTORY ${target}
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-  endif()
-endforeach()
+kestran_source_property(SKIP_PRECOMPILE_HEADERS
+  src/device/qt/GnomeMouseSettings.cpp:kestran_device_qt
+  tests/device/SystemMouseSettingsTest.cpp:device_tests)
